@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+/** Cuts a block into up to 16 phase-aligned bands with a cascade of fourth-order
+    Linkwitz-Riley crossovers. Filter state belongs to a sorted split position, not to a
+    parameter slot. Audio thread only, except prepare().
+*/
+struct BandSplitter
+{
+    /** Prepares every crossover and sets up the 15 x 15 allpass filters; clears their state. */
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    /** Splits input at the first numSplits (clamped to 0..15) ascending frequencies in Hz into
+        bandBuffers[0 .. numSplits]; the other band buffers are not touched. */
+    void process (const juce::dsp::AudioBlock<float>& input,
+                  const float* splitFrequencies,
+                  int numSplits,
+                  juce::AudioBuffer<float>* bandBuffers) noexcept;
+
+    juce::dsp::LinkwitzRileyFilter<float> crossoverFilters[15];
+    juce::dsp::LinkwitzRileyFilter<float> allpassFilters[15][15]; // [band row][split position]
+    double sampleRate = 44100.0;
+};

@@ -1,0 +1,166 @@
+#include "VarnotteAudioProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+    int lookaheadLengthFor (double sampleRate)
+    {
+        return juce::jmax (1, static_cast<int> (std::round (sampleRate * 0.005)));
+    }
+}
+
+//==============================================================================
+VarnotteAudioProcessor::VarnotteAudioProcessor()
+    : juce::AudioProcessor (createBusesProperties()),
+      apvts (*this, nullptr, juce::Identifier ("PARAMETERS"), createParameterLayout())
+{
+    bypassValue = apvts.getRawParameterValue (ParameterIds::bypass);
+    outputValue = apvts.getRawParameterValue (ParameterIds::output);
+    lookaheadValue = apvts.getRawParameterValue (ParameterIds::lookahead);
+
+    for (int slot = 0; slot < maxSplits; ++slot)
+    {
+        splitActiveValues[slot] = apvts.getRawParameterValue (splitActiveId (slot));
+        splitFrequencyValues[slot] = apvts.getRawParameterValue (splitFrequencyId (slot));
+    }
+
+    for (int band = 0; band < maxBands; ++band)
+    {
+        thresholdValues[band] = apvts.getRawParameterValue (thresholdId (band));
+        ratioValues[band] = apvts.getRawParameterValue (ratioId (band));
+        kneeValues[band] = apvts.getRawParameterValue (kneeId (band));
+        attackValues[band] = apvts.getRawParameterValue (attackId (band));
+        releaseValues[band] = apvts.getRawParameterValue (releaseId (band));
+        gainValues[band] = apvts.getRawParameterValue (gainId (band));
+        autoGainValues[band] = apvts.getRawParameterValue (autoGainId (band));
+        sidechainValues[band] = apvts.getRawParameterValue (sidechainId (band));
+        compressorBypassValues[band] = apvts.getRawParameterValue (compressorBypassId (band));
+        soloValues[band] = apvts.getRawParameterValue (soloId (band));
+        muteValues[band] = apvts.getRawParameterValue (muteId (band));
+    }
+}
+
+VarnotteAudioProcessor::~VarnotteAudioProcessor() = default;
+
+juce::AudioProcessor::BusesProperties VarnotteAudioProcessor::createBusesProperties()
+{
+    auto properties = BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+
+    for (int sidechain = 1; sidechain <= 4; ++sidechain)
+        properties = properties.withInput ("Sidechain " + juce::String (sidechain), juce::AudioChannelSet::stereo(), false);
+
+    return properties;
+}
+
+//==============================================================================
+const juce::String VarnotteAudioProcessor::getName() const { return VARNOTTE_PRODUCT_NAME; }
+double VarnotteAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool VarnotteAudioProcessor::acceptsMidi() const { return false; }
+bool VarnotteAudioProcessor::producesMidi() const { return false; }
+bool VarnotteAudioProcessor::hasEditor() const { return true; }
+int VarnotteAudioProcessor::getNumPrograms() { return 1; }
+int VarnotteAudioProcessor::getCurrentProgram() { return 0; }
+void VarnotteAudioProcessor::setCurrentProgram (int) {}
+const juce::String VarnotteAudioProcessor::getProgramName (int) { return {}; }
+void VarnotteAudioProcessor::changeProgramName (int, const juce::String&) {}
+void VarnotteAudioProcessor::releaseResources() {}
+
+juce::AudioProcessorParameter* VarnotteAudioProcessor::getBypassParameter() const
+{
+    return apvts.getParameter (ParameterIds::bypass);
+}
+
+juce::AudioProcessorEditor* VarnotteAudioProcessor::createEditor()
+{
+    // The framework's generic editor stands in until the product's own editor exists.
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+//==============================================================================
+bool VarnotteAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto mainInput = layouts.getMainInputChannelSet();
+
+    if (mainInput != juce::AudioChannelSet::mono() && mainInput != juce::AudioChannelSet::stereo())
+        return false;
+
+    if (layouts.getMainOutputChannelSet() != mainInput)
+        return false;
+
+    for (int bus = 1; bus < layouts.inputBuses.size(); ++bus)
+    {
+        const auto& set = layouts.inputBuses.getReference (bus);
+
+        if (! set.isDisabled() && set != juce::AudioChannelSet::mono() && set != juce::AudioChannelSet::stereo())
+            return false;
+    }
+
+    return true;
+}
+
+void VarnotteAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const int numChannels = juce::jmax (1, getMainBusNumOutputChannels());
+    const int maxSamples = juce::jmax (0, maximumExpectedSamplesPerBlock);
+
+    dryBuffer.setSize (numChannels, maxSamples);
+
+    bandSplitter.prepare ({ sampleRate, static_cast<juce::uint32> (maxSamples), static_cast<juce::uint32> (numChannels) });
+
+    for (auto& band : bandBuffers)
+        band.setSize (numChannels, maxSamples);
+
+    for (auto& compressor : bandCompressors)
+        compressor.prepare (sampleRate);
+
+    lookaheadSamples = lookaheadLengthFor (sampleRate);
+    bypassDelayBuffer.setSize (numChannels, lookaheadSamples);
+    bypassDelayBuffer.clear();
+    bypassDelayWritePosition = 0;
+
+    lookaheadActive = lookaheadValue->load() >= 0.5f;
+    setLatencySamples (lookaheadActive ? lookaheadSamples : 0);
+}
+
+void VarnotteAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processAudio (buffer, false);
+}
+
+void VarnotteAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processAudio (buffer, true);
+}
+
+//==============================================================================
+int VarnotteAudioProcessor::getActiveSplits (std::array<SplitPoint, 15>& splits) const noexcept
+{
+    int count = 0;
+
+    for (int slot = 0; slot < maxSplits; ++slot)
+        if (splitActiveValues[slot]->load() >= 0.5f)
+            splits[static_cast<size_t> (count++)] = { splitFrequencyValues[slot]->load(), slot };
+
+    // Insertion sort: stable, so equal frequencies keep slot order.
+    for (int i = 1; i < count; ++i)
+    {
+        const auto entry = splits[static_cast<size_t> (i)];
+        int j = i;
+
+        for (; j > 0 && entry.frequency < splits[static_cast<size_t> (j - 1)].frequency; --j)
+            splits[static_cast<size_t> (j)] = splits[static_cast<size_t> (j - 1)];
+
+        splits[static_cast<size_t> (j)] = entry;
+    }
+
+    return count;
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VarnotteAudioProcessor();
+}

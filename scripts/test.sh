@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds everything and runs every test: the release build (unit, editor,
+# audio-thread allocation and host tests), then the unit tests again under ASan and UBSan.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/setup.sh"
+source "$root/scripts/common.sh"
+
+echo "== release build and tests"
+configure_build "$root/build/release" -DVARNOTTE_BUILD_TESTS=ON
+cmake --build "$root/build/release" --parallel "$jobs"
+ctest --test-dir "$root/build/release" --output-on-failure --no-tests=error --parallel "$jobs"
+
+echo "== sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer) and tests"
+configure_build "$root/build/sanitizers" -DVARNOTTE_SANITIZERS=ON -DVARNOTTE_PLUGIN=OFF
+cmake --build "$root/build/sanitizers" --parallel "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$root/build/sanitizers" --output-on-failure --no-tests=error --parallel "$jobs"
+
+echo "== all tests passed"

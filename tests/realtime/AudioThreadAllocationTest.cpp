@@ -1,0 +1,9 @@
+#include <gtest/gtest.h>
+
+#include "processor/VarnotteAudioProcessor.h"
+
+TEST (AudioThreadAllocationTest, Placeholder)
+{
+    VarnotteAudioProcessor processor;
+    SUCCEED();
+}
