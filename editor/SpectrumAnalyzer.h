@@ -45,6 +45,13 @@ private:
     void timerCallback() override;
     void analyseBlock (const float* block, juce::Path& curve);
 
+    /** Number of split slots switched on (raw value 0.5 or more), read afresh at every call. */
+    [[nodiscard]] int countActiveSplits() const noexcept;
+    /** Raw value of a parameter, 0 when the value tree has no parameter of that ID. */
+    [[nodiscard]] float rawParameterValue (const juce::String& parameterId) const;
+    /** Closes the change gesture of a level-line drag if one is open, and forgets any grab. */
+    void releaseDrag();
+
     VarnotteAudioProcessor& audioProcessor;
     juce::dsp::FFT fft;
     juce::dsp::WindowingFunction<float> hannWindow;
