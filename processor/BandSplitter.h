@@ -8,11 +8,14 @@
 */
 struct BandSplitter
 {
-    /** Prepares every crossover and sets up the 15 x 15 allpass filters; clears their state. */
+    /** Prepares every crossover and sets up the 15 x 15 allpass filters; clears their state.
+        A sample rate below 1 Hz is taken as 1 Hz. */
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     /** Splits input at the first numSplits (clamped to 0..15) ascending frequencies in Hz into
-        bandBuffers[0 .. numSplits]; the other band buffers are not touched. */
+        bandBuffers[0 .. numSplits]; the other band buffers are not touched. Input channels
+        beyond the prepared channel count have no filter state: with splits they come out
+        silent in every band. */
     void process (const juce::dsp::AudioBlock<float>& input,
                   const float* splitFrequencies,
                   int numSplits,
@@ -21,4 +24,5 @@ struct BandSplitter
     juce::dsp::LinkwitzRileyFilter<float> crossoverFilters[15];
     juce::dsp::LinkwitzRileyFilter<float> allpassFilters[15][15]; // [band row][split position]
     double sampleRate = 44100.0;
+    int preparedChannels = 0; // channels the filters hold state for; 0 until prepared
 };
