@@ -1,5 +1,7 @@
 #include "VarnotteAudioProcessor.h"
 
+#include "editor/VarnotteAudioProcessorEditor.h"
+
 #include <cmath>
 
 namespace
@@ -75,8 +77,7 @@ juce::AudioProcessorParameter* VarnotteAudioProcessor::getBypassParameter() cons
 
 juce::AudioProcessorEditor* VarnotteAudioProcessor::createEditor()
 {
-    // The framework's generic editor stands in until the product's own editor exists.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VarnotteAudioProcessorEditor (*this);
 }
 
 //==============================================================================
