@@ -3,12 +3,16 @@
 #include "editor/VarnotteAudioProcessorEditor.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
     int lookaheadLengthFor (double sampleRate)
     {
-        return juce::jmax (1, static_cast<int> (std::round (sampleRate * 0.005)));
+        // Written so that a NaN or absurd rate never reaches the integer conversion.
+        const double samples = std::round (sampleRate * 0.005);
+        return samples >= 1.0 ? static_cast<int> (juce::jmin (samples, static_cast<double> (std::numeric_limits<int>::max())))
+                              : 1;
     }
 }
 
