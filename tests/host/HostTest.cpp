@@ -87,9 +87,103 @@ namespace
     }
 
     //==============================================================================
+    bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 3000)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > deadline)
+                return false;
+
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+
+        return true;
+    }
+
     void pumpMessagesFor (int milliseconds)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& plugin, const juce::String& name)
+    {
+        for (auto* parameter : plugin.getParameters())
+            if (parameter->getName (1024) == name)
+                return parameter;
+
+        return nullptr;
+    }
+
+    void setParameter (juce::AudioProcessor& plugin, const juce::String& name, float normalisedValue)
+    {
+        auto* parameter = findParameter (plugin, name);
+        ASSERT_NE (parameter, nullptr) << name;
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (normalisedValue);
+        parameter->endChangeGesture();
+    }
+
+    //==============================================================================
+    // Test signals: channels of numSamples samples each.
+    juce::AudioBuffer<float> sine (int numChannels, int numSamples, float frequencyHz, float amplitude)
+    {
+        juce::AudioBuffer<float> signal (numChannels, numSamples);
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            for (int i = 0; i < numSamples; ++i)
+                signal.setSample (channel, i, amplitude * std::sin (juce::MathConstants<float>::twoPi * frequencyHz
+                                                                    * static_cast<float> (i) / static_cast<float> (sampleRate)));
+
+        return signal;
+    }
+
+    // A different signal on every channel, so that swapped or shifted channels show.
+    juce::AudioBuffer<float> distinctChannels (int numChannels, int numSamples)
+    {
+        juce::AudioBuffer<float> signal (numChannels, numSamples);
+        juce::Random random (1234);
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            for (int i = 0; i < numSamples; ++i)
+                signal.setSample (channel, i, 0.25f * std::sin (0.01f * static_cast<float> ((channel + 1) * i))
+                                                  + 0.2f * (random.nextFloat() - 0.5f));
+
+        return signal;
+    }
+
+    // Runs input through the plug-in block by block, the way a host's audio callback does: the
+    // input's channels fill the processing buffer from channel 0 (main input, then enabled
+    // sidechains), and the main output's channels come back.
+    juce::AudioBuffer<float> process (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
+                                      bool viaProcessBlockBypassed = false)
+    {
+        const int numChannels = juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+        const int numOutputChannels = plugin.getMainBusNumOutputChannels();
+        juce::AudioBuffer<float> block (numChannels, blockSize);
+        juce::AudioBuffer<float> output (numOutputChannels, input.getNumSamples());
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < input.getNumSamples(); start += blockSize)
+        {
+            const int length = juce::jmin (blockSize, input.getNumSamples() - start);
+            block.setSize (numChannels, length, false, false, true);
+            block.clear();
+
+            for (int channel = 0; channel < juce::jmin (numChannels, input.getNumChannels()); ++channel)
+                block.copyFrom (channel, 0, input, channel, start, length);
+
+            if (viaProcessBlockBypassed)
+                plugin.processBlockBypassed (block, midi);
+            else
+                plugin.processBlock (block, midi);
+
+            for (int channel = 0; channel < numOutputChannels; ++channel)
+                output.copyFrom (channel, start, block, channel, 0, length);
+        }
+
+        return output;
     }
 
     //==============================================================================
@@ -250,6 +344,100 @@ namespace
             EXPECT_EQ (plugin->setBusesLayout (layout), layoutCase.accepted);
             EXPECT_TRUE (plugin->getBusesLayout() == (layoutCase.accepted ? layout : original));
             ASSERT_TRUE (plugin->setBusesLayout (original));
+        }
+    }
+
+    TEST_F (HostedPlugin, ReportsTheLookaheadAsLatency)
+    {
+        struct Step
+        {
+            double rate;
+            bool lookahead;
+            int latencySamples;
+        };
+
+        // Each step switches "lookahead" while running, or prepares anew at another rate.
+        const Step steps[] = {
+            { sampleRate, false, 0 },
+            { sampleRate, true, 221 },
+            { sampleRate, false, 0 },
+            { sampleRate, true, 221 },
+            { 48000.0, true, 240 },
+            { 48000.0, false, 0 },
+        };
+
+        const auto signal = sine (2, blockSize, 1000.0f, 0.5f);
+        double preparedRate = 0.0;
+
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (juce::String (step.rate) + (step.lookahead ? " on" : " off"));
+            setParameter (*plugin, "Lookahead", step.lookahead ? 1.0f : 0.0f);
+
+            if (step.rate != preparedRate)
+            {
+                plugin->releaseResources();
+                prepare (*plugin, step.rate);
+                preparedRate = step.rate;
+            }
+
+            process (*plugin, signal);
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return plugin->getLatencySamples() == step.latencySamples; }))
+                << "host sees " << plugin->getLatencySamples();
+        }
+
+        plugin->releaseResources();
+    }
+
+    TEST_F (HostedPlugin, BypassPassesTheInputDelayedByTheReportedLatency)
+    {
+        struct BypassCase
+        {
+            const char* what;
+            bool lookahead;
+            bool viaProcessBlockBypassed;
+            int delaySamples;
+        };
+
+        const BypassCase cases[] = {
+            { "bypass parameter", false, false, 0 },
+            { "host bypass call", false, true, 0 },
+            { "bypass parameter, lookahead", true, false, 221 },
+            { "host bypass call, lookahead", true, true, 221 },
+        };
+
+        const auto input = distinctChannels (2, 8 * blockSize + 100);
+
+        for (const auto& bypassCase : cases)
+        {
+            SCOPED_TRACE (bypassCase.what);
+            auto instance = createInstance();
+            ASSERT_NE (instance, nullptr);
+
+            setParameter (*instance, "Lookahead", bypassCase.lookahead ? 1.0f : 0.0f);
+
+            if (! bypassCase.viaProcessBlockBypassed)
+                setParameter (*instance, "Bypass", 1.0f);
+
+            // Output gain must not reach the bypassed signal.
+            setParameter (*instance, "Output", 0.9f);
+            pumpMessagesFor (50);
+            prepare (*instance);
+
+            const auto output = process (*instance, input, bypassCase.viaProcessBlockBypassed);
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return instance->getLatencySamples() == bypassCase.delaySamples; }));
+
+            float maxError = 0.0f;
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < input.getNumSamples(); ++i)
+                {
+                    const float expected = i >= bypassCase.delaySamples ? input.getSample (channel, i - bypassCase.delaySamples) : 0.0f;
+                    maxError = juce::jmax (maxError, std::abs (output.getSample (channel, i) - expected));
+                }
+
+            EXPECT_EQ (maxError, 0.0f);
+            instance->releaseResources();
         }
     }
 }
