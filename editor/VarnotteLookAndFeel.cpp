@@ -7,6 +7,18 @@
 
 namespace
 {
+// The framework's font engine on Linux crashes on bytes it cannot open as a font, so only data
+// that starts like a TrueType or OpenType file (or a collection of them) is handed to it.
+bool looksLikeFontFile (const void* data, int size)
+{
+    if (data == nullptr || size < 12)
+        return false;
+
+    const auto tag = juce::ByteOrder::bigEndianInt (data);
+    return tag == 0x00010000 || tag == juce::ByteOrder::bigEndianInt ("OTTO")
+        || tag == juce::ByteOrder::bigEndianInt ("true") || tag == juce::ByteOrder::bigEndianInt ("ttcf");
+}
+
 //==============================================================================
 // Building a typeface from font-file bytes parses the whole file, so each embedded typeface is
 // made once and shared; the fonts made from it are identical to fresh ones. Deleted with the
@@ -27,7 +39,7 @@ public:
 
         juce::Typeface::Ptr typeface;
 
-        if (data != nullptr && size > 0)
+        if (looksLikeFontFile (data, size))
             typeface = juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
 
         entries.push_back ({ data, size, typeface });
@@ -63,8 +75,8 @@ juce::Font makeEmbeddedFont (const void* data, int size, float height)
 {
     const auto typeface = EmbeddedTypefaces::getInstance()->get (data, size);
 
-    // Bytes that are not a usable font file yield a typeface without a name; the framework's
-    // default typeface stands in rather than a font that draws nothing.
+    // Bytes that are not a usable font file give no typeface, or one without a name; the
+    // framework's default typeface stands in rather than a font that draws nothing.
     if (typeface == nullptr || typeface->getName().isEmpty())
         return juce::Font (height);
 
