@@ -153,6 +153,18 @@ namespace
         return signal;
     }
 
+    float rmsDb (const juce::AudioBuffer<float>& signal, int startSample)
+    {
+        double sum = 0.0;
+        const int numSamples = signal.getNumSamples() - startSample;
+
+        for (int channel = 0; channel < signal.getNumChannels(); ++channel)
+            for (int i = startSample; i < signal.getNumSamples(); ++i)
+                sum += juce::square (static_cast<double> (signal.getSample (channel, i)));
+
+        return static_cast<float> (10.0 * std::log10 (sum / (numSamples * signal.getNumChannels()) + 1.0e-30));
+    }
+
     // Runs input through the plug-in block by block, the way a host's audio callback does: the
     // input's channels fill the processing buffer from channel 0 (main input, then enabled
     // sidechains), and the main output's channels come back.
@@ -438,6 +450,66 @@ namespace
 
             EXPECT_EQ (maxError, 0.0f);
             instance->releaseResources();
+        }
+    }
+
+    TEST_F (HostedPlugin, CompressesALoudSignalWithTheDefaults)
+    {
+        prepare (*plugin);
+        const auto input = sine (2, static_cast<int> (sampleRate), 1000.0f, 1.0f);
+        const auto output = process (*plugin, input);
+
+        // A full-scale tone drives its band 18 dB over the threshold: 13.5 dB of reduction, half
+        // of it made up again.
+        const int settled = input.getNumSamples() / 2;
+        const float changeDb = rmsDb (output, settled) - rmsDb (input, settled);
+        EXPECT_LT (changeDb, -4.5f);
+        EXPECT_GT (changeDb, -9.0f);
+        plugin->releaseResources();
+    }
+
+    TEST_F (HostedPlugin, ASidechainKeysTheBandsThatChooseIt)
+    {
+        auto layout = plugin->getBusesLayout();
+        layout.getChannelSet (true, 1) = juce::AudioChannelSet::stereo();
+        ASSERT_TRUE (plugin->setBusesLayout (layout));
+        ASSERT_EQ (plugin->getTotalNumInputChannels(), 4);
+
+        struct DetectorCase
+        {
+            const char* what;
+            float choice;
+            float minChangeDb, maxChangeDb;
+        };
+
+        // A quiet main signal, a full-scale key on sidechain 1 (channels 2 and 3).
+        const DetectorCase cases[] = {
+            { "Internal", 0.0f, -0.5f, 0.5f },
+            { "Sidechain 1", 0.25f, -9.0f, -4.5f },
+        };
+
+        auto input = sine (4, static_cast<int> (sampleRate), 1000.0f, 0.01f);
+        const auto key = sine (2, input.getNumSamples(), 200.0f, 1.0f);
+        input.copyFrom (2, 0, key, 0, 0, key.getNumSamples());
+        input.copyFrom (3, 0, key, 1, 0, key.getNumSamples());
+
+        juce::AudioBuffer<float> mainInput (2, input.getNumSamples());
+        mainInput.copyFrom (0, 0, input, 0, 0, input.getNumSamples());
+        mainInput.copyFrom (1, 0, input, 1, 0, input.getNumSamples());
+        const int settled = input.getNumSamples() / 2;
+
+        for (const auto& detectorCase : cases)
+        {
+            SCOPED_TRACE (detectorCase.what);
+
+            for (int band = 1; band <= 3; ++band)
+                setParameter (*plugin, "Detector " + juce::String (band), detectorCase.choice);
+
+            prepare (*plugin);
+            const float changeDb = rmsDb (process (*plugin, input), settled) - rmsDb (mainInput, settled);
+            EXPECT_GT (changeDb, detectorCase.minChangeDb);
+            EXPECT_LT (changeDb, detectorCase.maxChangeDb);
+            plugin->releaseResources();
         }
     }
 }
