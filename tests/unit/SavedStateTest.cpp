@@ -1,0 +1,493 @@
+#include <gtest/gtest.h>
+
+#include "processor/VarnotteAudioProcessor.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <vector>
+
+namespace
+{
+    constexpr juce::uint32 stateMagic = 0x21324356;
+
+    juce::MemoryBlock saveState (VarnotteAudioProcessor& processor)
+    {
+        juce::MemoryBlock blob;
+        processor.getStateInformation (blob);
+        return blob;
+    }
+
+    void restoreState (VarnotteAudioProcessor& processor, const juce::MemoryBlock& blob)
+    {
+        processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    }
+
+    juce::RangedAudioParameter& parameterAt (VarnotteAudioProcessor& processor, int index)
+    {
+        return *dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index]);
+    }
+
+    /** Every parameter's value as the parameter tree holds it, in host order. */
+    std::vector<float> plainValues (VarnotteAudioProcessor& processor)
+    {
+        std::vector<float> values;
+
+        for (int index = 0; index < processor.getParameters().size(); ++index)
+            values.push_back (processor.apvts.getRawParameterValue (parameterAt (processor, index).getParameterID())->load());
+
+        return values;
+    }
+
+    /** Moves every parameter to a legal value away from its default, differently for each seed. */
+    void editEveryParameter (VarnotteAudioProcessor& processor, int seed)
+    {
+        juce::Random random (seed);
+
+        for (int index = 0; index < processor.getParameters().size(); ++index)
+        {
+            auto& parameter = parameterAt (processor, index);
+            parameter.setValueNotifyingHost (parameter.convertTo0to1 (parameter.convertFrom0to1 (random.nextFloat())));
+        }
+    }
+
+    /** A blob in the saved-state layout around any text, with a length field of choice. */
+    juce::MemoryBlock blobAround (const juce::String& text, int lengthField)
+    {
+        juce::MemoryBlock blob;
+        juce::MemoryOutputStream out (blob, false);
+        out.writeInt (static_cast<int> (stateMagic));
+        out.writeInt (lengthField);
+        out << text;
+        out.writeByte (0);
+        out.flush();
+        return blob;
+    }
+
+    juce::MemoryBlock blobAround (const juce::String& text)
+    {
+        return blobAround (text, static_cast<int> (text.getNumBytesAsUTF8()));
+    }
+
+    juce::String textOf (const juce::MemoryBlock& blob)
+    {
+        return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8,
+                                       static_cast<int> (blob.getSize()) - 9);
+    }
+
+    juce::MemoryBlock stateWithRoot (VarnotteAudioProcessor& source, const juce::String& rootTag)
+    {
+        auto xml = source.apvts.copyState().createXml();
+        xml->setTagName (rootTag);
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+        return blob;
+    }
+
+    /** A processor whose selection points beyond its bands: five splits and band 5 selected,
+        then three splits switched off by the host, which leaves the selection alone. */
+    void selectBeyondTheBands (VarnotteAudioProcessor& processor)
+    {
+        for (const float frequencyHz : { 1000.0f, 3000.0f, 9000.0f })
+            processor.addSplit (frequencyHz);
+
+        processor.setSelectedBand (5);
+        ASSERT_EQ (processor.selectedBand.load(), 5);
+
+        for (int slot = 2; slot < 5; ++slot)
+            processor.apvts.getParameter (splitActiveId (slot))->setValueNotifyingHost (0.0f);
+
+        ASSERT_EQ (processor.getNumBands(), 3);
+    }
+
+    bool parametersAreValid (VarnotteAudioProcessor& processor, juce::String& problem)
+    {
+        for (int index = 0; index < processor.getParameters().size(); ++index)
+        {
+            auto& parameter = parameterAt (processor, index);
+            const float value = processor.apvts.getRawParameterValue (parameter.getParameterID())->load();
+            const auto& range = parameter.getNormalisableRange();
+            const bool isStepped = dynamic_cast<juce::AudioParameterFloat*> (&parameter) == nullptr;
+
+            if (! std::isfinite (value) || value < range.start || value > range.end
+                || (isStepped && value != std::round (value)) || ! std::isfinite (parameter.getValue()))
+            {
+                problem = parameter.getParameterID() + " holds " + juce::String (value);
+                return false;
+            }
+        }
+
+        return true;
+    }
+}
+
+//==============================================================================
+TEST (SavedStateTest, BlobIsTheFrameworksBinaryXmlOfTheParameterTree)
+{
+    VarnotteAudioProcessor processor;
+    const auto blob = saveState (processor);
+    const auto* bytes = static_cast<const juce::uint8*> (blob.getData());
+
+    ASSERT_GT (blob.getSize(), 9u);
+    EXPECT_EQ (std::vector<juce::uint8> (bytes, bytes + 4), (std::vector<juce::uint8> { 0x56, 0x43, 0x32, 0x21 }));
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), blob.getSize() - 9);
+    EXPECT_EQ (bytes[blob.getSize() - 1], 0);
+
+    const auto text = textOf (blob);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMETERS>")) << text.substring (0, 60);
+    EXPECT_TRUE (text.endsWith ("</PARAMETERS>"));
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+    EXPECT_EQ (std::strlen (static_cast<const char*> (blob.getData()) + 8), blob.getSize() - 9);
+
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 209);
+    EXPECT_EQ (xml->getNumAttributes(), 0);
+
+    // One entry per parameter, named by its ID (the tree keeps them in ID order, not host order).
+    std::map<juce::String, float> entries;
+
+    for (const auto* child : xml->getChildIterator())
+    {
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        EXPECT_EQ (child->getNumAttributes(), 2);
+        entries[child->getStringAttribute ("id")] = static_cast<float> (child->getDoubleAttribute ("value"));
+    }
+
+    const auto values = plainValues (processor);
+    ASSERT_EQ (entries.size(), values.size());
+
+    for (int index = 0; index < 209; ++index)
+    {
+        const auto id = parameterAt (processor, index).getParameterID();
+        ASSERT_EQ (entries.count (id), 1u) << id;
+        EXPECT_EQ (entries[id], values[static_cast<size_t> (index)]) << id;
+    }
+}
+
+TEST (SavedStateTest, FreshProcessorRestoresEveryValueButNotTheSelection)
+{
+    VarnotteAudioProcessor source;
+    editEveryParameter (source, 17);
+
+    // Then a split layout edited as the editor would: bands removed and a split moved.
+    for (int slot = 0; slot < maxSplits; ++slot)
+        source.apvts.getParameter (splitActiveId (slot))->setValueNotifyingHost (slot < 6 ? 1.0f : 0.0f);
+
+    source.setSelectedBand (2);
+    source.removeSelectedBand();
+    source.setSelectedBand (0);
+    source.removeSelectedBand();
+    source.moveSplit (1, 777.0f);
+    source.setSelectedBand (3);
+
+    VarnotteAudioProcessor restored;
+    restoreState (restored, saveState (source));
+
+    const auto expected = plainValues (source);
+    const auto actual = plainValues (restored);
+    ASSERT_EQ (actual.size(), 209u);
+
+    for (int index = 0; index < 209; ++index)
+    {
+        SCOPED_TRACE (parameterAt (source, index).getParameterID());
+        EXPECT_EQ (actual[static_cast<size_t> (index)], expected[static_cast<size_t> (index)]);
+        EXPECT_EQ (parameterAt (restored, index).getValue(), parameterAt (source, index).getValue());
+    }
+
+    std::array<SplitPoint, maxSplits> sourceSplits, restoredSplits;
+    ASSERT_EQ (restored.getActiveSplits (restoredSplits), source.getActiveSplits (sourceSplits));
+
+    for (int position = 0; position < source.getActiveSplits (sourceSplits); ++position)
+    {
+        EXPECT_EQ (restoredSplits[static_cast<size_t> (position)].slot, sourceSplits[static_cast<size_t> (position)].slot);
+        EXPECT_EQ (restoredSplits[static_cast<size_t> (position)].frequency, sourceSplits[static_cast<size_t> (position)].frequency);
+    }
+
+    EXPECT_EQ (restored.selectedBand.load(), 0);
+}
+
+TEST (SavedStateTest, DefaultStateBringsBackTheDefaultsAndClampsTheSelection)
+{
+    VarnotteAudioProcessor pristine;
+    const auto defaults = plainValues (pristine);
+
+    VarnotteAudioProcessor edited;
+    editEveryParameter (edited, 3);
+
+    for (int slot = 0; slot < 8; ++slot)
+        edited.apvts.getParameter (splitActiveId (slot))->setValueNotifyingHost (1.0f);
+
+    edited.setSelectedBand (5);
+    ASSERT_EQ (edited.selectedBand.load(), 5);
+
+    restoreState (edited, saveState (pristine));
+
+    EXPECT_EQ (plainValues (edited), defaults);
+    EXPECT_EQ (edited.getBandUpperFrequency (0), 120.0f);
+    EXPECT_EQ (edited.getBandUpperFrequency (1), 384.0f);
+    EXPECT_EQ (edited.selectedBand.load(), 2);
+}
+
+TEST (SavedStateTest, RootTagIsComparedWithoutLetterCase)
+{
+    struct Case { const char* rootTag; bool accepted; };
+    const Case cases[] = {
+        { "PARAMETERS", true }, { "parameters", true }, { "Parameters", true },
+        { "PARAMETER", false }, { "PARAMETERSX", false }, { "STATE", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rootTag);
+        VarnotteAudioProcessor source;
+        editEveryParameter (source, 5);
+
+        VarnotteAudioProcessor target;
+        selectBeyondTheBands (target);
+        const auto targetBefore = plainValues (target);
+
+        restoreState (target, stateWithRoot (source, c.rootTag));
+
+        EXPECT_EQ (plainValues (target), c.accepted ? plainValues (source) : targetBefore);
+        EXPECT_EQ (target.selectedBand.load(), juce::jmin (5, target.getNumBands() - 1));
+    }
+}
+
+TEST (SavedStateTest, DataThatIsNoStateChangesOnlyTheSelection)
+{
+    VarnotteAudioProcessor source;
+    editEveryParameter (source, 9);
+    const auto valid = saveState (source);
+    const auto validText = textOf (valid);
+
+    juce::MemoryBlock randomBytes (700);
+    juce::Random (1234).fillBitsRandomly (randomBytes.getData(), randomBytes.getSize());
+
+    juce::MemoryBlock wrongMagic (valid);
+    static_cast<char*> (wrongMagic.getData())[0] = 0x57;
+
+    struct Case { const char* name; juce::MemoryBlock blob; int sizeInBytes; };
+    const Case cases[] = {
+        { "empty block", {}, 0 },
+        { "eight bytes", blobAround ({}, 100), 8 },
+        { "another magic", wrongMagic, static_cast<int> (wrongMagic.getSize()) },
+        { "length field zero", blobAround (validText, 0), -1 },
+        { "negative length field", blobAround (validText, -5), -1 },
+        { "truncated", valid, static_cast<int> (valid.getSize()) / 2 },
+        { "length field cuts the text", blobAround (validText, validText.length() - 20), -1 },
+        { "text that is no XML", blobAround ("PARAMETERS value=1"), -1 },
+        { "unclosed root element", blobAround ("<PARAMETERS><PARAM id=\"output\" value=\"3\"/>"), -1 },
+        { "random bytes", randomBytes, static_cast<int> (randomBytes.getSize()) },
+        { "negative size", valid, -1000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        VarnotteAudioProcessor target;
+        selectBeyondTheBands (target);
+        const auto before = plainValues (target);
+
+        const int size = c.sizeInBytes == -1 ? static_cast<int> (c.blob.getSize()) : c.sizeInBytes;
+        target.setStateInformation (c.blob.getData(), size);
+
+        EXPECT_EQ (plainValues (target), before);
+        EXPECT_EQ (target.selectedBand.load(), 2);
+    }
+
+    VarnotteAudioProcessor target;
+    target.setStateInformation (nullptr, 0);
+    EXPECT_EQ (target.selectedBand.load(), 0);
+}
+
+TEST (SavedStateTest, LengthFieldBeyondTheDataIsCutToTheData)
+{
+    VarnotteAudioProcessor source;
+    editEveryParameter (source, 11);
+    const auto text = textOf (saveState (source));
+
+    VarnotteAudioProcessor target;
+    restoreState (target, blobAround (text, 0x7fffffff));
+    EXPECT_EQ (plainValues (target), plainValues (source));
+}
+
+TEST (SavedStateTest, EntriesThatAreNotNumbersCountAsMissing)
+{
+    VarnotteAudioProcessor target;
+    editEveryParameter (target, 21);
+
+    // Entries that read as "not a number" are treated like absent ones (attack3 here): their
+    // parameters take their defaults. Text that reads as 0 or infinity is clamped by the range.
+    const juce::String text = "<PARAMETERS>"
+                              "<PARAM id=\"output\" value=\"nan\"/>"
+                              "<PARAM id=\"splitFrequency0\" value=\"-NaN\"/>"
+                              "<PARAM id=\"sidechain0\" value=\"nan(0x1)\"/>"
+                              "<PARAM id=\"ratio0\" value=\"abc\"/>"
+                              "<PARAM id=\"knee0\" value=\"inf\"/>"
+                              "<PARAM id=\"threshold0\" value=\"-12.5\"/>"
+                              "</PARAMETERS>";
+    restoreState (target, blobAround (text));
+
+    juce::String problem;
+    EXPECT_TRUE (parametersAreValid (target, problem)) << problem;
+
+    struct Expected { const char* id; float value; };
+    const Expected expected[] {
+        { "output", 0.0f }, { "splitFrequency0", 120.0f }, { "sidechain0", 0.0f }, { "attack3", 20.0f },
+        { "ratio0", 1.0f }, { "knee0", 24.0f }, { "threshold0", -12.5f },
+    };
+
+    for (const auto& e : expected)
+        EXPECT_EQ (target.apvts.getRawParameterValue (e.id)->load(), e.value) << e.id;
+}
+
+//==============================================================================
+namespace
+{
+    /** Damaged and hostile variants of a valid state, one kind after another, from a fixed seed. */
+    struct DamagedStates
+    {
+        DamagedStates (const juce::MemoryBlock& validState, int seed)
+            : valid (validState), validText (textOf (validState)), random (seed)
+        {
+        }
+
+        juce::MemoryBlock next()
+        {
+            switch (kind++ % 6)
+            {
+                case 0: return randomBytes();
+                case 1: return { valid.getData(), static_cast<size_t> (random.nextInt (static_cast<int> (valid.getSize()) + 1)) };
+                case 2: return withBytesChanged();
+                case 3: return blobAround (validText, lengthField());
+                case 4: return blobAround (withValuesReplaced());
+                default: return blobAround (withTextSpliced());
+            }
+        }
+
+    private:
+        juce::MemoryBlock randomBytes()
+        {
+            juce::MemoryBlock blob (static_cast<size_t> (random.nextInt (300)));
+            random.fillBitsRandomly (blob.getData(), blob.getSize());
+
+            if (blob.getSize() >= 8 && random.nextBool())
+            {
+                juce::MemoryOutputStream header (blob.getData(), 8);
+                header.writeInt (static_cast<int> (stateMagic));
+                header.writeInt (random.nextInt (400));
+            }
+
+            return blob;
+        }
+
+        juce::MemoryBlock withBytesChanged()
+        {
+            juce::MemoryBlock blob (valid);
+            auto* bytes = static_cast<juce::uint8*> (blob.getData());
+
+            for (int n = 1 + random.nextInt (8); --n >= 0;)
+                bytes[random.nextInt (static_cast<int> (blob.getSize()))] = static_cast<juce::uint8> (random.nextInt (256));
+
+            return blob;
+        }
+
+        int lengthField()
+        {
+            const int size = static_cast<int> (valid.getSize());
+            const int choices[] { 0, -1 - random.nextInt (1000), random.nextInt (2 * size), 0x7fffffff,
+                                  std::numeric_limits<int>::min() };
+            return choices[random.nextInt (5)];
+        }
+
+        juce::String withValuesReplaced()
+        {
+            static const char* const tokens[] { "nan", "-NaN", "inf", "-inf", "1e40", "-1e40", "1e-45", "abc", "",
+                                                " 7", "0x10", "4.5", "-3", "999999", "2.5e3", "1,5" };
+            auto text = validText;
+
+            for (int n = 1 + random.nextInt (6); --n >= 0;)
+            {
+                const int start = text.indexOf (random.nextInt (text.length()), "value=\"");
+
+                if (start < 0)
+                    continue;
+
+                const int valueStart = start + 7;
+                const int valueEnd = text.indexOfChar (valueStart, '"');
+                const auto replacement = random.nextBool() ? juce::String (tokens[random.nextInt (16)])
+                                                           : juce::String (random.nextDouble() * 60000.0 - 30000.0);
+                text = text.replaceSection (valueStart, valueEnd - valueStart, replacement);
+            }
+
+            if (random.nextInt (4) == 0)
+                text = text.replace ("PARAMETERS", random.nextBool() ? "parameters" : "PARAMETRES");
+
+            return text;
+        }
+
+        juce::String withTextSpliced()
+        {
+            const int length = validText.length();
+            const int start = random.nextInt (length);
+            const int count = random.nextInt (juce::jmin (200, length - start) + 1);
+
+            if (random.nextBool())
+                return validText.replaceSection (start, count, {});
+
+            return validText.substring (0, start + count) + validText.substring (start);
+        }
+
+        const juce::MemoryBlock valid;
+        const juce::String validText;
+        juce::Random random;
+        int kind = 0;
+    };
+}
+
+TEST (SavedStateTest, DamagedStatesNeverCorruptTheParameters)
+{
+    VarnotteAudioProcessor source;
+    editEveryParameter (source, 29);
+    DamagedStates damaged (saveState (source), 20261212);
+
+    VarnotteAudioProcessor target;
+    juce::Random selections (77);
+    int restoredCount = 0;
+    int ignoredCount = 0;
+
+    for (int round = 0; round < 12000; ++round)
+    {
+        const auto blob = damaged.next();
+        const int size = static_cast<int> (blob.getSize());
+        const auto before = plainValues (target);
+
+        // A selection left beyond the bands, as after splits switched off by automation.
+        const int selectionBefore = selections.nextInt (16);
+        target.selectedBand.store (selectionBefore);
+
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), size);
+        const bool isState = xml != nullptr && xml->hasTagName ("PARAMETERS");
+        target.setStateInformation (blob.getData(), size);
+
+        if (isState)
+        {
+            ++restoredCount;
+        }
+        else
+        {
+            ++ignoredCount;
+            ASSERT_EQ (plainValues (target), before) << "round " << round;
+        }
+
+        juce::String problem;
+        ASSERT_TRUE (parametersAreValid (target, problem)) << "round " << round << ": " << problem;
+        ASSERT_EQ (target.selectedBand.load(), juce::jmin (selectionBefore, target.getNumBands() - 1)) << "round " << round;
+    }
+
+    // Both roads were taken often enough to mean something.
+    EXPECT_GT (restoredCount, 1000);
+    EXPECT_GT (ignoredCount, 1000);
+}
