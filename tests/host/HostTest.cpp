@@ -512,4 +512,57 @@ namespace
             plugin->releaseResources();
         }
     }
+
+    TEST_F (HostedPlugin, SavedStateRestoresEveryParameterInAFreshInstance)
+    {
+        const auto expected = expectedParameters();
+        const auto& parameters = plugin->getParameters();
+        ASSERT_EQ (parameters.size(), 209);
+        juce::Random random (20261212);
+
+        // Every parameter moves away from its default to a value on its own grid, so that the
+        // framework's snapping leaves it where the host put it.
+        for (int index = 0; index < parameters.size(); ++index)
+        {
+            auto* parameter = parameters[index];
+            const auto& range = expected[static_cast<size_t> (index)].range;
+            float value = parameter->getDefaultValue();
+
+            while (std::abs (value - parameter->getDefaultValue()) < 0.01f)
+                value = range.convertTo0to1 (range.snapToLegalValue (range.convertFrom0to1 (random.nextFloat())));
+
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (value);
+            parameter->endChangeGesture();
+        }
+
+        // As in a session: the edits reach the running processor, then the project is saved.
+        prepare (*plugin);
+        process (*plugin, sine (2, blockSize, 1000.0f, 0.1f));
+        plugin->releaseResources();
+        pumpMessagesFor (50);
+
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+        ASSERT_GT (state.getSize(), 0u);
+
+        auto restored = createInstance();
+        ASSERT_NE (restored, nullptr);
+        const auto& restoredParameters = restored->getParameters();
+        ASSERT_EQ (restoredParameters.size(), 209);
+
+        for (int index = 0; index < restoredParameters.size(); ++index)
+            ASSERT_GT (std::abs (restoredParameters[index]->getValue() - parameters[index]->getValue()), 0.005f)
+                << "a fresh instance already holds the value of " << expected[static_cast<size_t> (index)].id;
+
+        restored->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        pumpMessagesFor (50);
+
+        for (int index = 0; index < restoredParameters.size(); ++index)
+        {
+            SCOPED_TRACE (expected[static_cast<size_t> (index)].id);
+            EXPECT_NEAR (restoredParameters[index]->getValue(), parameters[index]->getValue(), 1.0e-5f);
+            EXPECT_EQ (restoredParameters[index]->getCurrentValueAsText(), parameters[index]->getCurrentValueAsText());
+        }
+    }
 }
