@@ -36,7 +36,10 @@ void VarnotteAudioProcessor::setStateInformation (const void* data, int sizeInBy
     {
         if (xml->hasTagName (apvts.state.getType()))
         {
-            auto state = juce::ValueTree::fromXml (*xml);
+            // The tag matches in any letter case; the tree keeps its own type, so that the
+            // next save again writes "PARAMETERS".
+            juce::ValueTree state (apvts.state.getType());
+            state.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
             removeValuesThatAreNotNumbers (state);
             apvts.replaceState (state);
         }

@@ -101,25 +101,53 @@ namespace
         ASSERT_EQ (processor.getNumBands(), 3);
     }
 
-    bool parametersAreValid (VarnotteAudioProcessor& processor, juce::String& problem)
+    /** The parameters and their values in the tree, looked up once. */
+    struct ParameterView
     {
-        for (int index = 0; index < processor.getParameters().size(); ++index)
+        explicit ParameterView (VarnotteAudioProcessor& processor)
         {
-            auto& parameter = parameterAt (processor, index);
-            const float value = processor.apvts.getRawParameterValue (parameter.getParameterID())->load();
-            const auto& range = parameter.getNormalisableRange();
-            const bool isStepped = dynamic_cast<juce::AudioParameterFloat*> (&parameter) == nullptr;
-
-            if (! std::isfinite (value) || value < range.start || value > range.end
-                || (isStepped && value != std::round (value)) || ! std::isfinite (parameter.getValue()))
+            for (int index = 0; index < processor.getParameters().size(); ++index)
             {
-                problem = parameter.getParameterID() + " holds " + juce::String (value);
-                return false;
+                auto& parameter = parameterAt (processor, index);
+                parameters.push_back (&parameter);
+                values.push_back (processor.apvts.getRawParameterValue (parameter.getParameterID()));
             }
         }
 
-        return true;
-    }
+        std::vector<float> read() const
+        {
+            std::vector<float> result;
+
+            for (const auto* value : values)
+                result.push_back (value->load());
+
+            return result;
+        }
+
+        /** Finite and inside the range; switches and choices on whole numbers. */
+        bool allValid (juce::String& problem) const
+        {
+            for (size_t index = 0; index < parameters.size(); ++index)
+            {
+                const auto& parameter = *parameters[index];
+                const float value = values[index]->load();
+                const auto& range = parameter.getNormalisableRange();
+                const bool isStepped = dynamic_cast<const juce::AudioParameterFloat*> (&parameter) == nullptr;
+
+                if (! std::isfinite (value) || value < range.start || value > range.end
+                    || (isStepped && value != std::round (value)) || ! std::isfinite (parameter.getValue()))
+                {
+                    problem = parameter.getParameterID() + " holds " + juce::String (value);
+                    return false;
+                }
+            }
+
+            return true;
+        }
+
+        std::vector<juce::RangedAudioParameter*> parameters;
+        std::vector<std::atomic<float>*> values;
+    };
 }
 
 //==============================================================================
@@ -252,6 +280,7 @@ TEST (SavedStateTest, RootTagIsComparedWithoutLetterCase)
 
         EXPECT_EQ (plainValues (target), c.accepted ? plainValues (source) : targetBefore);
         EXPECT_EQ (target.selectedBand.load(), juce::jmin (5, target.getNumBands() - 1));
+        EXPECT_TRUE (textOf (saveState (target)).contains ("?> <PARAMETERS>"));
     }
 }
 
@@ -331,7 +360,7 @@ TEST (SavedStateTest, EntriesThatAreNotNumbersCountAsMissing)
     restoreState (target, blobAround (text));
 
     juce::String problem;
-    EXPECT_TRUE (parametersAreValid (target, problem)) << problem;
+    EXPECT_TRUE (ParameterView (target).allValid (problem)) << problem;
 
     struct Expected { const char* id; float value; };
     const Expected expected[] {
@@ -454,6 +483,7 @@ TEST (SavedStateTest, DamagedStatesNeverCorruptTheParameters)
     DamagedStates damaged (saveState (source), 20261212);
 
     VarnotteAudioProcessor target;
+    const ParameterView view (target);
     juce::Random selections (77);
     int restoredCount = 0;
     int ignoredCount = 0;
@@ -462,7 +492,7 @@ TEST (SavedStateTest, DamagedStatesNeverCorruptTheParameters)
     {
         const auto blob = damaged.next();
         const int size = static_cast<int> (blob.getSize());
-        const auto before = plainValues (target);
+        const auto before = view.read();
 
         // A selection left beyond the bands, as after splits switched off by automation.
         const int selectionBefore = selections.nextInt (16);
@@ -479,11 +509,11 @@ TEST (SavedStateTest, DamagedStatesNeverCorruptTheParameters)
         else
         {
             ++ignoredCount;
-            ASSERT_EQ (plainValues (target), before) << "round " << round;
+            ASSERT_EQ (view.read(), before) << "round " << round;
         }
 
         juce::String problem;
-        ASSERT_TRUE (parametersAreValid (target, problem)) << "round " << round << ": " << problem;
+        ASSERT_TRUE (view.allValid (problem)) << "round " << round << ": " << problem;
         ASSERT_EQ (target.selectedBand.load(), juce::jmin (selectionBefore, target.getNumBands() - 1)) << "round " << round;
     }
 
