@@ -1,12 +1,90 @@
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+
 #include "processor/VarnotteAudioProcessor.h"
 
-static void processBlockDefaults (benchmark::State& state)
+// 48 kHz stereo noise through processBlock in 512-sample blocks. The counter "realTimeFactor"
+// is audio seconds processed per CPU second: 100 means a block takes 1 % of its own duration.
+namespace
 {
-    VarnotteAudioProcessor processor;
-    for (auto _ : state)
-        benchmark::DoNotOptimize (processor.getName());
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+
+    void setParameter (VarnotteAudioProcessor& processor, const juce::String& id, float plainValue)
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    }
+
+    /** Returns false when a band of the processor has no gain reduction after warming up. */
+    bool runBlocks (benchmark::State& state, VarnotteAudioProcessor& processor)
+    {
+        processor.prepareToPlay (sampleRate, blockSize);
+
+        juce::AudioBuffer<float> source (2, blockSize), buffer (2, blockSize);
+        juce::Random random (1);
+
+        for (int c = 0; c < 2; ++c)
+            for (int s = 0; s < blockSize; ++s)
+                source.setSample (c, s, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+
+        juce::MidiBuffer midi;
+
+        // One second of audio first, so that the envelopes have settled.
+        for (int block = 0; block < 100; ++block)
+        {
+            buffer.makeCopyOf (source, true);
+            processor.processBlock (buffer, midi);
+        }
+
+        std::array<SplitPoint, 15> splits;
+        const int numBands = processor.getActiveSplits (splits) + 1;
+        bool allCompressing = true;
+
+        for (int band = 0; band < numBands; ++band)
+            allCompressing = allCompressing && processor.bandCompressors[band].gainReductionDb.load() > 0.0f;
+
+        for (auto _ : state)
+        {
+            buffer.makeCopyOf (source, true);
+            processor.processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+
+        const double audioSecondsPerBlock = blockSize / sampleRate;
+        state.counters["realTimeFactor"] = benchmark::Counter (audioSecondsPerBlock * static_cast<double> (state.iterations()),
+                                                               benchmark::Counter::kIsRate);
+        return allCompressing;
+    }
 }
-BENCHMARK (processBlockDefaults);
+
+static void processBlockDefaultThreeBands (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    VarnotteAudioProcessor processor;
+    juce::ignoreUnused (runBlocks (state, processor));
+}
+
+static void processBlockSixteenBandsCompressing (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    VarnotteAudioProcessor processor;
+
+    for (int slot = 0; slot < 15; ++slot)
+    {
+        setParameter (processor, splitActiveId (slot), 1.0f);
+        setParameter (processor, splitFrequencyId (slot), 30.0f * std::pow (1.55f, static_cast<float> (slot)));
+    }
+
+    // Low enough that every band, the lowest included, stays in compression.
+    for (int band = 0; band < 16; ++band)
+        setParameter (processor, thresholdId (band), -60.0f);
+
+    if (! runBlocks (state, processor))
+        state.SkipWithError ("a band is not compressing");
+}
+
+BENCHMARK (processBlockDefaultThreeBands)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processBlockSixteenBandsCompressing)->Unit (benchmark::kMicrosecond);
 BENCHMARK_MAIN();
