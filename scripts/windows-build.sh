@@ -75,6 +75,13 @@ chmod +x "$deps/bin/attrib"
 export PATH="$deps/bin:$PATH"
 
 build="$root/build/windows"
+# The toolchain file sets initial cache values: a changed one needs a fresh cache.
+toolchain_key="$(sha256sum "$toolchain" | cut -c1-16)"
+if [ "$(cat "$build/toolchain-stamp" 2>/dev/null)" != "$toolchain_key" ]; then
+    rm -f "$build/CMakeCache.txt"
+    mkdir -p "$build"
+    echo "$toolchain_key" > "$build/toolchain-stamp"
+fi
 configure_build "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVARNOTTE_WINDOWS_DEPS="$prefix" \
     -DVARNOTTE_BUILD_TESTS=ON
 cmake --build "$build" --parallel "$jobs" --target Varnotte_VST3 Varnotte_Standalone
