@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs every test: the release build (unit, editor,
-# audio-thread allocation and host tests), then the unit tests again under ASan and UBSan.
+# audio-thread allocation and host tests), then the unit tests again under ASan and UBSan, then
+# the Windows x64 deliverables, cross-built and tested under Wine.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -16,5 +17,9 @@ configure_build "$root/build/sanitizers" -DVARNOTTE_SANITIZERS=ON -DVARNOTTE_PLU
 cmake --build "$root/build/sanitizers" --parallel "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$root/build/sanitizers" --output-on-failure --no-tests=error --parallel "$jobs"
+
+echo "== Windows x64 cross-build, tested under Wine"
+"$root/scripts/windows-build.sh"
+"$root/scripts/windows-test.sh"
 
 echo "== all tests passed"
