@@ -85,6 +85,8 @@ TEST (EditorLifetime, OpensAndClosesRepeatedlyWhileAudioRuns)
         if (round % 8 == 0)
             juce::ignoreUnused (editor->createComponentSnapshot (editor->getLocalBounds()));
 
+        // As the framework's wrappers close an editor.
+        processor.editorBeingDeleted (editor.get());
         editor.reset();
         EXPECT_EQ (processor.getActiveEditor(), nullptr);
     }
