@@ -71,6 +71,7 @@ struct VarnotteEditorTestAccess
     static juce::Image& backgroundImage (Editor& e) { return e.backgroundImage; }
     static juce::Image& logoImage (Editor& e) { return e.logoImage; }
     static int attachedBand (const Editor& e) { return e.attachedBand; }
+    static void tick (Editor& e) { e.timerCallback(); }
 };
 
 //==============================================================================
@@ -86,10 +87,12 @@ protected:
 
     void TearDown() override { editor.reset(); }
 
-    /** Runs the message loop long enough for at least one 50 ms tick. */
-    static void runTicks (int milliseconds = 120)
+    /** Runs the message loop for a while, then one tick for certain: on a loaded machine the
+        50 ms timer may not have fired within the wait. */
+    void runTicks (int milliseconds = 120)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+        VarnotteEditorTestAccess::tick (*editor);
     }
 
     juce::Component& child (const juce::String& memberName) { return VarnotteEditorTestAccess::child (*editor, memberName); }
