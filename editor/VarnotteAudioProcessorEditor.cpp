@@ -50,15 +50,11 @@ namespace
         "Double-click to add/remove a split | drag split points | drag a band's level line";
 
     const juce::Colour makerTextColour { 0xffa8adb7 };
-    const juce::Colour plainBackgroundColour { 0xff07090b };
     const juce::Colour panelFillColour { 0xeb090d11 };
-    const juce::Colour panelOutlineColour { 0xff28323b };
     const juce::Colour columnDividerColour { 0xcc28323b };
     const juce::Colour meterBodyColour { 0xff050709 };
-    const juce::Colour meterOutlineColour { 0xff34414b };
     const juce::Colour litSegmentColour { 0xffd8f35a };
     const juce::Colour unlitSegmentColour { 0xff20282e };
-    const juce::Colour meterScaleColour { 0xff84919a };
 
     /** The knob's double-click value, matched on the unspaced caption; equal to the parameter defaults. */
     double doubleClickValueFor (const juce::String& captionText)
@@ -517,7 +513,7 @@ void VarnotteAudioProcessorEditor::paint (juce::Graphics& g)
     if (backgroundImage.isValid())
         g.drawImage (backgroundImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
     else
-        g.fillAll (plainBackgroundColour);
+        g.fillAll (inkColour);
 
     const float sx = static_cast<float> (getWidth()) / designWidth;
     const float sy = static_cast<float> (getHeight()) / designHeight;
@@ -531,7 +527,7 @@ void VarnotteAudioProcessorEditor::paint (juce::Graphics& g)
     const auto panel = scaledRect (knobRowLeft, 418.0f, 871.0f, 216.0f);
     g.setColour (panelFillColour);
     g.fillRoundedRectangle (panel, 7.0f * sx);
-    g.setColour (panelOutlineColour);
+    g.setColour (dividerColour);
     g.drawRoundedRectangle (panel.reduced (0.5f * sx), 7.0f * sx, sx);
 
     g.setColour (columnDividerColour);
@@ -556,7 +552,7 @@ void VarnotteAudioProcessorEditor::paint (juce::Graphics& g)
     const float cornerSize = 3.0f * juce::jmin (mx, my);
     g.setColour (meterBodyColour);
     g.fillRoundedRectangle (body, cornerSize);
-    g.setColour (meterOutlineColour);
+    g.setColour (outlineColour);
     g.drawRoundedRectangle (body.reduced (0.5f * mx), cornerSize, mx);
 
     const int meterBand = juce::jlimit (0, 15, audioProcessor.selectedBand.load());
@@ -578,7 +574,7 @@ void VarnotteAudioProcessorEditor::paint (juce::Graphics& g)
     }
 
     g.setFont (numericFont (10.0f * my));
-    g.setColour (meterScaleColour);
+    g.setColour (mutedTextColour);
 
     for (const int markDb : { 0, 12, 24, 36, 60 })
     {
