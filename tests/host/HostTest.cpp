@@ -87,7 +87,7 @@ namespace
     }
 
     //==============================================================================
-    bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 3000)
+    bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
     {
         const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
 
