@@ -208,13 +208,7 @@ float SpectrumAnalyzer::spectrumDbToY (float db) const
 //==============================================================================
 int SpectrumAnalyzer::countActiveSplits() const noexcept
 {
-    int count = 0;
-
-    for (const auto* value : audioProcessor.splitActiveValues)
-        if (value != nullptr && value->load() >= 0.5f)
-            ++count;
-
-    return count;
+    return audioProcessor.getNumBands() - 1;
 }
 
 float SpectrumAnalyzer::rawParameterValue (const juce::String& parameterId) const

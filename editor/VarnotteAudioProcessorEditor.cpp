@@ -66,17 +66,6 @@ namespace
         if (captionText == "Release") return 120.0;
         return 0.0;
     }
-
-    int countActiveSplits (const VarnotteAudioProcessor& processor) noexcept
-    {
-        int splits = 0;
-
-        for (const auto* active : processor.splitActiveValues)
-            if (active != nullptr && active->load() >= 0.5f)
-                ++splits;
-
-        return splits;
-    }
 }
 
 //==============================================================================
@@ -392,7 +381,7 @@ void VarnotteAudioProcessorEditor::refreshBandControls()
     attachSelectedBand();
 
     const int sel = audioProcessor.selectedBand.load();
-    const int splits = countActiveSplits (audioProcessor);
+    const int splits = audioProcessor.getNumBands() - 1;
     const int numBands = splits + 1;
 
     bandNameLabel.setText ("BAND " + juce::String (sel + 1).paddedLeft ('0', 2)
