@@ -2,7 +2,9 @@
 # Installs everything the build and the tests need from Debian's packages and the npm registry.
 # Safe to run again: packages already present are skipped, the package index is refreshed at most once.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+source "$root/scripts/common.sh"
 
 packages=(
     build-essential cmake pkg-config ccache
@@ -17,19 +19,7 @@ packages=(
 # Node.js and npm: use the machine's own when present, else Debian's.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "setup: installing ${missing[*]}"
-    SUDO=""
-    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-    export DEBIAN_FRONTEND=noninteractive
-    $SUDO apt-get update -qq
-    $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+install_missing_packages setup "${packages[@]}"
 
 # The typefaces come pinned from the npm registry (see package.json and package-lock.json).
 if [ -f package-lock.json ]; then

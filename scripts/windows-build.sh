@@ -12,18 +12,7 @@ packages=(
     libz-mingw-w64-dev googletest dpkg-dev
     wine wine64 xvfb xauth x11-utils python3-pefile
 )
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "windows: installing ${missing[*]}"
-    SUDO=""
-    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-    export DEBIAN_FRONTEND=noninteractive
-    $SUDO apt-get update -qq
-    $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+install_missing_packages windows "${packages[@]}"
 
 toolchain="$root/cmake/toolchains/x86_64-w64-mingw32.cmake"
 deps="$root/build/windows-deps"
