@@ -453,6 +453,66 @@ namespace
         }
     }
 
+    TEST_F (HostedPlugin, NeutralSingleBandWithLookaheadIsAPureDelayOfTheReportedLatency)
+    {
+        struct NeutralCase
+        {
+            const char* what;
+            const char* neutralParameter;
+            float normalisedValue;
+            double rate;
+            int delaySamples;
+        };
+
+        // Ratio 1 and the compressor switch each leave the band at unity gain whatever auto gain
+        // says, so the only thing between input and output is the lookahead delay.
+        const NeutralCase cases[] = {
+            { "ratio 1:1", "Ratio 1", 0.0f, sampleRate, 221 },
+            { "compressor bypassed", "Compressor bypass 1", 1.0f, 48000.0, 240 },
+        };
+
+        // Loud enough that the default compressor would change it.
+        const auto input = distinctChannels (2, 8 * blockSize + 100);
+
+        for (const auto& neutralCase : cases)
+        {
+            SCOPED_TRACE (neutralCase.what);
+            auto instance = createInstance();
+            ASSERT_NE (instance, nullptr);
+
+            setParameter (*instance, "Split 1", 0.0f);
+            setParameter (*instance, "Split 2", 0.0f);
+            setParameter (*instance, neutralCase.neutralParameter, neutralCase.normalisedValue);
+            setParameter (*instance, "Lookahead", 1.0f);
+            pumpMessagesFor (50);
+            prepare (*instance, neutralCase.rate);
+
+            const auto output = process (*instance, input);
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return instance->getLatencySamples() == neutralCase.delaySamples; }))
+                << "host sees " << instance->getLatencySamples();
+
+            // One band is a plain copy of the input and a unity gain is exactly 1, so nothing
+            // rounds on the way: the delayed input comes back bit for bit.
+            int mismatches = 0;
+            int firstMismatch = -1;
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < input.getNumSamples(); ++i)
+                {
+                    const float expected = i >= neutralCase.delaySamples ? input.getSample (channel, i - neutralCase.delaySamples) : 0.0f;
+
+                    if (output.getSample (channel, i) != expected)
+                    {
+                        ++mismatches;
+                        firstMismatch = firstMismatch < 0 ? i : firstMismatch;
+                    }
+                }
+
+            EXPECT_EQ (mismatches, 0) << "first at sample " << firstMismatch;
+            instance->releaseResources();
+        }
+    }
+
     TEST_F (HostedPlugin, CompressesALoudSignalWithTheDefaults)
     {
         prepare (*plugin);
