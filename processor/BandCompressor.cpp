@@ -1,11 +1,21 @@
 #include "VarnotteAudioProcessor.h"
 
 #include <cmath>
+#include <limits>
 
+int lookaheadLengthFor (double sampleRate) noexcept
+{
+    // Written so that a NaN or absurd rate never reaches the integer conversion.
+    const double samples = std::round (sampleRate * 0.005);
+    return samples >= 1.0 ? static_cast<int> (juce::jmin (samples, static_cast<double> (std::numeric_limits<int>::max())))
+                          : 1;
+}
+
+//==============================================================================
 void BandCompressor::prepare (double newSampleRate)
 {
     sampleRate = juce::jmax (1.0, newSampleRate);
-    delaySamples = juce::jmax (1, static_cast<int> (std::round (sampleRate * 0.005)));
+    delaySamples = lookaheadLengthFor (sampleRate);
     delayBuffer.setSize (2, delaySamples, false, true, true);
     reset();
 }

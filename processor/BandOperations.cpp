@@ -15,7 +15,7 @@ namespace
         int count = 0;
 
         for (const auto* value : splitActiveValues)
-            if (value->load() >= 0.5f)
+            if (isSwitchOn (value->load()))
                 ++count;
 
         return count;
@@ -81,7 +81,7 @@ bool VarnotteAudioProcessor::addSplit (float frequency)
     int freeSlot = -1;
 
     for (int slot = 0; slot < maxSplits && freeSlot < 0; ++slot)
-        if (splitActiveValues[slot]->load() < 0.5f)
+        if (! isSwitchOn (splitActiveValues[slot]->load()))
             freeSlot = slot;
 
     // The switches are read again here; if automation took the last free slot since the count

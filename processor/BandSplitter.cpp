@@ -26,7 +26,7 @@ void BandSplitter::process (const juce::dsp::AudioBlock<float>& input,
                             int numSplits,
                             juce::AudioBuffer<float>* bandBuffers) noexcept
 {
-    const int k = juce::jlimit (0, 15, numSplits);
+    const int k = juce::jlimit (0, maxSplits, numSplits);
     const int numChannels = static_cast<int> (input.getNumChannels());
     const int numSamples = static_cast<int> (input.getNumSamples());
 
@@ -49,7 +49,7 @@ void BandSplitter::process (const juce::dsp::AudioBlock<float>& input,
     for (int ch = 0; ch < numChannels; ++ch)
     {
         const float* in = input.getChannelPointer (static_cast<size_t> (ch));
-        float* out[16] {};
+        float* out[maxBands] {};
 
         for (int band = 0; band <= k; ++band)
             out[band] = bandBuffers[band].getWritePointer (ch);

@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "ParameterLayout.h"
+
 /** Cuts a block into up to 16 phase-aligned bands with a cascade of fourth-order
     Linkwitz-Riley crossovers. Filter state belongs to a sorted split position, not to a
     parameter slot. Audio thread only, except prepare().
@@ -21,8 +23,11 @@ struct BandSplitter
                   int numSplits,
                   juce::AudioBuffer<float>* bandBuffers) noexcept;
 
-    juce::dsp::LinkwitzRileyFilter<float> crossoverFilters[15];
-    juce::dsp::LinkwitzRileyFilter<float> allpassFilters[15][15]; // [band row][split position]
+    juce::dsp::LinkwitzRileyFilter<float> crossoverFilters[maxSplits]; // [split position]
+
+    // [band row][split position]. Every band but the top one has a row: one band per split
+    // below the top, so there are as many rows as split positions.
+    juce::dsp::LinkwitzRileyFilter<float> allpassFilters[maxSplits][maxSplits];
     double sampleRate = 44100.0;
     int preparedChannels = 0; // channels the filters hold state for; 0 until prepared
 };

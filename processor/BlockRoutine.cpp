@@ -1,6 +1,8 @@
 #include "VarnotteAudioProcessor.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 //==============================================================================
 void SpectrumFifo::pushSample (float sample) noexcept
@@ -23,13 +25,48 @@ void SpectrumFifo::pushSample (float sample) noexcept
 //==============================================================================
 namespace
 {
-    bool isOn (const std::atomic<float>* value) noexcept
+    // Inf and NaN are the only floats whose exponent bits are all set. Testing the bits keeps
+    // the test in place whatever floating-point optimisations the build allows.
+    bool isNonFinite (float sample) noexcept
     {
-        return value->load() >= 0.5f;
+        std::uint32_t bits;
+        std::memcpy (&bits, &sample, sizeof (bits));
+        return (bits & 0x7f800000u) == 0x7f800000u;
     }
 
+    bool holdsNonFinite (const float* samples, int numSamples) noexcept
+    {
+        // No early exit, so that the compiler can vectorise the scan of a clean block.
+        std::uint32_t found = 0;
+
+        for (int i = 0; i < numSamples; ++i)
+            found |= isNonFinite (samples[i]) ? 1u : 0u;
+
+        return found != 0;
+    }
+
+    /** Sets every Inf and NaN to 0; a clean block costs one scan. */
+    void zeroNonFinite (float* samples, int numSamples) noexcept
+    {
+        if (! holdsNonFinite (samples, numSamples))
+            return;
+
+        for (int i = 0; i < numSamples; ++i)
+            if (isNonFinite (samples[i]))
+                samples[i] = 0.0f;
+    }
+
+    /** The display gets 0 for a non-finite sample: one would spoil its spectrum and peak hold. */
     void pushChannel (SpectrumFifo& spectrum, const float* samples, int numSamples) noexcept
     {
+        if (holdsNonFinite (samples, numSamples))
+        {
+            for (int i = 0; i < numSamples; ++i)
+                spectrum.pushSample (isNonFinite (samples[i]) ? 0.0f : samples[i]);
+
+            return;
+        }
+
         for (int i = 0; i < numSamples; ++i)
             spectrum.pushSample (samples[i]);
     }
@@ -59,7 +96,7 @@ void VarnotteAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, boo
     const int numCh = juce::jmin (out.getNumChannels(), preparedChannels);
     const int n = out.getNumSamples();
 
-    const bool la = isOn (lookaheadValue);
+    const bool la = isSwitchOn (lookaheadValue->load());
 
     if (la != lookaheadActive)
     {
@@ -80,9 +117,7 @@ void VarnotteAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, boo
     for (int c = numCh; c < out.getNumChannels(); ++c)
         out.clear (c, 0, n);
 
-    pushChannel (inputSpectrum, dryBuffer.getReadPointer (0), n);
-
-    const bool isBypassed = bypassed || isOn (bypassValue);
+    const bool isBypassed = bypassed || isSwitchOn (bypassValue->load());
 
     // The delay line takes every dry sample, bypassed or not, so that a bypassed block with
     // lookahead on is exactly as late as the processed signal.
@@ -109,15 +144,22 @@ void VarnotteAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, boo
 
     bypassDelayWritePosition = (bypassDelayWritePosition + n) % lookaheadSamples;
 
+    // One Inf or NaN in the filters' or envelopes' state would spoil every later block. The
+    // bypass path above has already taken the input as it came.
+    for (int c = 0; c < numCh; ++c)
+        zeroNonFinite (dryBuffer.getWritePointer (c), n);
+
+    pushChannel (inputSpectrum, dryBuffer.getReadPointer (0), n);
+
     if (isBypassed)
     {
         pushChannel (outputSpectrum, out.getReadPointer (0), n);
         return;
     }
 
-    std::array<SplitPoint, 15> splits;
+    std::array<SplitPoint, maxSplits> splits;
     const int k = getActiveSplits (splits);
-    float splitFrequencies[15] {};
+    float splitFrequencies[maxSplits] {};
 
     for (int p = 0; p < k; ++p)
         splitFrequencies[p] = splits[static_cast<size_t> (p)].frequency;
@@ -130,9 +172,15 @@ void VarnotteAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, boo
     bool anySolo = false;
 
     for (int b = 0; b <= k; ++b)
-        anySolo = anySolo || isOn (soloValues[b]);
+        anySolo = anySolo || isSwitchOn (soloValues[b]->load());
 
     const int numInputBuses = getBusCount (true);
+
+    // Each sidechain in use is checked once per block. One holding Inf or NaN is read from a
+    // cleaned copy, so that the host's channels stay as they came.
+    enum class SidechainCheck { unchecked, clean, cleaned };
+    SidechainCheck sidechainChecks[5] {};
+    bool scratchFitted = false;
 
     for (int b = 0; b <= k; ++b)
     {
@@ -140,9 +188,45 @@ void VarnotteAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, boo
         const bool useSidechain = detectorBus >= 1 && detectorBus <= 4 && detectorBus < numInputBuses
                                   && getChannelCountOfBus (true, detectorBus) > 0;
 
-        // The view refers to the host buffer's channels; it owns and allocates nothing.
-        const auto detector = useSidechain ? getBusBuffer (buffer, true, detectorBus)
-                                           : juce::AudioBuffer<float>();
+        // The views refer to channels of the host buffer or the scratch; they own and allocate nothing.
+        auto detector = useSidechain ? getBusBuffer (buffer, true, detectorBus)
+                                     : juce::AudioBuffer<float>();
+
+        if (useSidechain)
+        {
+            auto& check = sidechainChecks[detectorBus];
+            const int firstChannel = getChannelIndexInProcessBlockBuffer (true, detectorBus, 0);
+
+            if (check == SidechainCheck::unchecked)
+            {
+                bool holdsBadSample = false;
+
+                for (int c = 0; c < detector.getNumChannels(); ++c)
+                    holdsBadSample = holdsBadSample || holdsNonFinite (detector.getReadPointer (c), n);
+
+                check = holdsBadSample ? SidechainCheck::cleaned : SidechainCheck::clean;
+
+                if (holdsBadSample)
+                {
+                    // Re-fitted once per block at most: a re-fit moves the channels.
+                    if (! scratchFitted)
+                    {
+                        sidechainScratch.setSize (buffer.getNumChannels(), n, false, false, true);
+                        scratchFitted = true;
+                    }
+
+                    for (int c = 0; c < detector.getNumChannels(); ++c)
+                    {
+                        sidechainScratch.copyFrom (firstChannel + c, 0, detector, c, 0, n);
+                        zeroNonFinite (sidechainScratch.getWritePointer (firstChannel + c), n);
+                    }
+                }
+            }
+
+            if (check == SidechainCheck::cleaned)
+                detector = juce::AudioBuffer<float> (sidechainScratch.getArrayOfWritePointers() + firstChannel,
+                                                     detector.getNumChannels(), n);
+        }
 
         BandParameters parameters;
         parameters.thresholdDb = thresholdValues[b]->load();
@@ -151,13 +235,13 @@ void VarnotteAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, boo
         parameters.attackMs = attackValues[b]->load();
         parameters.releaseMs = releaseValues[b]->load();
         parameters.bandGainDb = gainValues[b]->load();
-        parameters.autoGainEnabled = isOn (autoGainValues[b]);
+        parameters.autoGainEnabled = isSwitchOn (autoGainValues[b]->load());
         parameters.lookaheadEnabled = la;
-        parameters.compressorBypassed = isOn (compressorBypassValues[b]);
+        parameters.compressorBypassed = isSwitchOn (compressorBypassValues[b]->load());
 
         bandCompressors[b].process (bandBuffers[b], useSidechain ? &detector : nullptr, parameters);
 
-        const bool audible = ! isOn (muteValues[b]) && (! anySolo || isOn (soloValues[b]));
+        const bool audible = ! isSwitchOn (muteValues[b]->load()) && (! anySolo || isSwitchOn (soloValues[b]->load()));
 
         if (audible)
             for (int c = 0; c < numCh; ++c)

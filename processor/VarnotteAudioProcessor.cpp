@@ -2,20 +2,6 @@
 
 #include "editor/VarnotteAudioProcessorEditor.h"
 
-#include <cmath>
-#include <limits>
-
-namespace
-{
-    int lookaheadLengthFor (double sampleRate)
-    {
-        // Written so that a NaN or absurd rate never reaches the integer conversion.
-        const double samples = std::round (sampleRate * 0.005);
-        return samples >= 1.0 ? static_cast<int> (juce::jmin (samples, static_cast<double> (std::numeric_limits<int>::max())))
-                              : 1;
-    }
-}
-
 //==============================================================================
 VarnotteAudioProcessor::VarnotteAudioProcessor()
     : juce::AudioProcessor (createBusesProperties()),
@@ -24,6 +10,7 @@ VarnotteAudioProcessor::VarnotteAudioProcessor()
     bypassValue = apvts.getRawParameterValue (ParameterIds::bypass);
     outputValue = apvts.getRawParameterValue (ParameterIds::output);
     lookaheadValue = apvts.getRawParameterValue (ParameterIds::lookahead);
+    bypassParameter = apvts.getParameter (ParameterIds::bypass);
 
     for (int slot = 0; slot < maxSplits; ++slot)
     {
@@ -76,7 +63,8 @@ void VarnotteAudioProcessor::releaseResources() {}
 
 juce::AudioProcessorParameter* VarnotteAudioProcessor::getBypassParameter() const
 {
-    return apvts.getParameter (ParameterIds::bypass);
+    // Looked up once: the wrapper asks for it on every block.
+    return bypassParameter;
 }
 
 juce::AudioProcessorEditor* VarnotteAudioProcessor::createEditor()
@@ -121,12 +109,14 @@ void VarnotteAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     for (auto& compressor : bandCompressors)
         compressor.prepare (sampleRate);
 
+    sidechainScratch.setSize (juce::jmax (1, getTotalNumInputChannels(), getTotalNumOutputChannels()), maxSamples);
+
     lookaheadSamples = lookaheadLengthFor (sampleRate);
     bypassDelayBuffer.setSize (numChannels, lookaheadSamples);
     bypassDelayBuffer.clear();
     bypassDelayWritePosition = 0;
 
-    lookaheadActive = lookaheadValue->load() >= 0.5f;
+    lookaheadActive = isSwitchOn (lookaheadValue->load());
     setLatencySamples (lookaheadActive ? lookaheadSamples : 0);
 }
 
@@ -141,12 +131,12 @@ void VarnotteAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buf
 }
 
 //==============================================================================
-int VarnotteAudioProcessor::getActiveSplits (std::array<SplitPoint, 15>& splits) const noexcept
+int VarnotteAudioProcessor::getActiveSplits (std::array<SplitPoint, maxSplits>& splits) const noexcept
 {
     int count = 0;
 
     for (int slot = 0; slot < maxSplits; ++slot)
-        if (splitActiveValues[slot]->load() >= 0.5f)
+        if (isSwitchOn (splitActiveValues[slot]->load()))
             splits[static_cast<size_t> (count++)] = { splitFrequencyValues[slot]->load(), slot };
 
     // Insertion sort: stable, so equal frequencies keep slot order.

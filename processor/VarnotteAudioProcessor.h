@@ -32,6 +32,11 @@ struct BandParameters
 };
 
 //==============================================================================
+/** Samples in the 5 ms lookahead at sampleRate, at least 1. A NaN, negative or absurdly high
+    rate still gives a usable length. */
+int lookaheadLengthFor (double sampleRate) noexcept;
+
+//==============================================================================
 /** Dynamics of one band position: linked peak detector, one-pole attack/release envelope,
     soft-knee gain computer, automatic make-up and an optional 5 ms lookahead delay on the
     first two channels. The two meters are read by the message thread.
@@ -40,7 +45,7 @@ struct BandCompressor
 {
     BandCompressor() = default;
 
-    /** Stores the rate (at least 1 Hz), sizes the 5 ms delay line, then reset(). */
+    /** Stores the rate (at least 1 Hz), sizes the 5 ms delay line (lookaheadLengthFor), then reset(). */
     void prepare (double newSampleRate);
 
     /** Clears the envelope, the meters, the delay line and its write position. */
@@ -114,7 +119,7 @@ public:
     //==============================================================================
     /** Fills splits with the active splits sorted by ascending frequency (equal frequencies in
         slot order) and returns their count, 0..15. Any thread; reads only atomics. */
-    int getActiveSplits (std::array<SplitPoint, 15>& splits) const noexcept;
+    int getActiveSplits (std::array<SplitPoint, maxSplits>& splits) const noexcept;
 
     /** The block routine: bypassed forces the bypass path. Audio thread only. */
     void processAudio (juce::AudioBuffer<float>& buffer, bool bypassed);
@@ -135,30 +140,32 @@ public:
     juce::AudioProcessorValueTreeState apvts;
 
     BandSplitter bandSplitter;
-    juce::AudioBuffer<float> bandBuffers[16];
-    BandCompressor bandCompressors[16];
+    juce::AudioBuffer<float> bandBuffers[maxBands];
+    BandCompressor bandCompressors[maxBands];
     juce::AudioBuffer<float> dryBuffer;
+    juce::AudioBuffer<float> sidechainScratch; // cleaned copies of sidechains that held Inf or NaN
     juce::AudioBuffer<float> bypassDelayBuffer;
     int bypassDelayWritePosition = 0;
     SpectrumFifo inputSpectrum;
     SpectrumFifo outputSpectrum;
 
-    std::atomic<float>* splitActiveValues[15] {};
-    std::atomic<float>* splitFrequencyValues[15] {};
-    std::atomic<float>* thresholdValues[16] {};
-    std::atomic<float>* ratioValues[16] {};
-    std::atomic<float>* kneeValues[16] {};
-    std::atomic<float>* attackValues[16] {};
-    std::atomic<float>* releaseValues[16] {};
-    std::atomic<float>* gainValues[16] {};
-    std::atomic<float>* autoGainValues[16] {};
-    std::atomic<float>* sidechainValues[16] {};
-    std::atomic<float>* compressorBypassValues[16] {};
-    std::atomic<float>* soloValues[16] {};
-    std::atomic<float>* muteValues[16] {};
+    std::atomic<float>* splitActiveValues[maxSplits] {};
+    std::atomic<float>* splitFrequencyValues[maxSplits] {};
+    std::atomic<float>* thresholdValues[maxBands] {};
+    std::atomic<float>* ratioValues[maxBands] {};
+    std::atomic<float>* kneeValues[maxBands] {};
+    std::atomic<float>* attackValues[maxBands] {};
+    std::atomic<float>* releaseValues[maxBands] {};
+    std::atomic<float>* gainValues[maxBands] {};
+    std::atomic<float>* autoGainValues[maxBands] {};
+    std::atomic<float>* sidechainValues[maxBands] {};
+    std::atomic<float>* compressorBypassValues[maxBands] {};
+    std::atomic<float>* soloValues[maxBands] {};
+    std::atomic<float>* muteValues[maxBands] {};
     std::atomic<float>* bypassValue = nullptr;
     std::atomic<float>* outputValue = nullptr;
     std::atomic<float>* lookaheadValue = nullptr;
+    juce::AudioProcessorParameter* bypassParameter = nullptr;
 
     std::atomic<int> selectedBand { 0 };
     int lookaheadSamples = 0;

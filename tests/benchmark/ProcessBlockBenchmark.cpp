@@ -1,11 +1,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <ctime>
 
 #include "processor/VarnotteAudioProcessor.h"
 
 // 48 kHz stereo noise through processBlock in 512-sample blocks. The counter "realTimeFactor"
-// is audio seconds processed per CPU second: 100 means a block takes 1 % of its own duration.
+// is audio seconds processed per CPU second, a plain ratio: 100 means a block takes 1 % of its
+// own duration.
 namespace
 {
     constexpr double sampleRate = 48000.0;
@@ -15,6 +17,14 @@ namespace
     {
         auto* parameter = processor.apvts.getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    }
+
+    /** CPU time of this thread, as the benchmark library's own CPU column measures it. */
+    double threadCpuSeconds()
+    {
+        timespec time {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &time);
+        return static_cast<double> (time.tv_sec) + 1.0e-9 * static_cast<double> (time.tv_nsec);
     }
 
     /** Returns false when a band of the processor has no gain reduction after warming up. */
@@ -38,12 +48,14 @@ namespace
             processor.processBlock (buffer, midi);
         }
 
-        std::array<SplitPoint, 15> splits;
+        std::array<SplitPoint, maxSplits> splits;
         const int numBands = processor.getActiveSplits (splits) + 1;
         bool allCompressing = true;
 
         for (int band = 0; band < numBands; ++band)
             allCompressing = allCompressing && processor.bandCompressors[band].gainReductionDb.load() > 0.0f;
+
+        const double cpuStart = threadCpuSeconds();
 
         for (auto _ : state)
         {
@@ -52,9 +64,10 @@ namespace
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
 
-        const double audioSecondsPerBlock = blockSize / sampleRate;
-        state.counters["realTimeFactor"] = benchmark::Counter (audioSecondsPerBlock * static_cast<double> (state.iterations()),
-                                                               benchmark::Counter::kIsRate);
+        // The library's rate counters divide by CPU time too, but print a "/s" this ratio has not.
+        const double cpuSeconds = threadCpuSeconds() - cpuStart;
+        const double audioSeconds = static_cast<double> (state.iterations()) * blockSize / sampleRate;
+        state.counters["realTimeFactor"] = cpuSeconds > 0.0 ? audioSeconds / cpuSeconds : 0.0;
         return allCompressing;
     }
 }
@@ -71,14 +84,14 @@ static void processBlockSixteenBandsCompressing (benchmark::State& state)
     juce::ScopedJuceInitialiser_GUI framework;
     VarnotteAudioProcessor processor;
 
-    for (int slot = 0; slot < 15; ++slot)
+    for (int slot = 0; slot < maxSplits; ++slot)
     {
         setParameter (processor, splitActiveId (slot), 1.0f);
         setParameter (processor, splitFrequencyId (slot), 30.0f * std::pow (1.55f, static_cast<float> (slot)));
     }
 
     // Low enough that every band, the lowest included, stays in compression.
-    for (int band = 0; band < 16; ++band)
+    for (int band = 0; band < maxBands; ++band)
         setParameter (processor, thresholdId (band), -60.0f);
 
     if (! runBlocks (state, processor))

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <new>
 
 #include "helpers/ProcessorRig.h"
@@ -113,13 +114,13 @@ namespace
             jassert (laidOut);
             juce::ignoreUnused (laidOut);
 
-            for (int slot = 0; slot < 15; ++slot)
+            for (int slot = 0; slot < maxSplits; ++slot)
             {
                 setParameter (processor, splitActiveId (slot), 1.0f);
                 setParameter (processor, splitFrequencyId (slot), 30.0f * std::pow (1.5f, static_cast<float> (slot)));
             }
 
-            for (int band = 0; band < 16; ++band)
+            for (int band = 0; band < maxBands; ++band)
             {
                 setParameter (processor, sidechainId (band), static_cast<float> (band % 5));
                 setParameter (processor, thresholdId (band), -40.0f);
@@ -158,6 +159,7 @@ TEST (AudioThreadAllocationTest, SteadyStateBlocksAllocateNothing)
         float value;
         int numSamples;
         bool viaBypassedCall;
+        bool badSamples = false; // a NaN on the main input and an Inf on every sidechain
     };
 
     const Step steps[] = {
@@ -171,6 +173,8 @@ TEST (AudioThreadAllocationTest, SteadyStateBlocksAllocateNothing)
         { "an empty block", nullptr, 0.0f, 0, false },
         { "fewer bands", "splitActive3", 0.0f, maximumBlockSize, false },
         { "all bands again", "splitActive3", 1.0f, maximumBlockSize, false },
+        { "bad samples", nullptr, 0.0f, maximumBlockSize, false, true },
+        { "bad samples, bypassed call", nullptr, 0.0f, 200, true, true },
     };
 
     // Enough rounds for both spectrum records to hand over several blocks.
@@ -186,6 +190,14 @@ TEST (AudioThreadAllocationTest, SteadyStateBlocksAllocateNothing)
             busy.buffer.setSize (10, step.numSamples, false, false, true);
             fillNoise (busy.buffer, busy.random, 0.5f);
 
+            if (step.badSamples)
+            {
+                busy.buffer.setSample (0, 3, std::numeric_limits<float>::quiet_NaN());
+
+                for (int channel = 2; channel < 10; channel += 2)
+                    busy.buffer.setSample (channel, 7, std::numeric_limits<float>::infinity());
+            }
+
             AllocationCounter counter;
 
             if (step.viaBypassedCall)
@@ -198,6 +210,7 @@ TEST (AudioThreadAllocationTest, SteadyStateBlocksAllocateNothing)
     }
 
     EXPECT_GT (busy.processor.bandCompressors[15].gainReductionDb.load(), 0.0f);
+    EXPECT_TRUE (std::isfinite (busy.processor.bandCompressors[1].gainReductionDb.load()));
 }
 
 TEST (AudioThreadAllocationTest, CounterSeesABlockLongerThanAnnounced)

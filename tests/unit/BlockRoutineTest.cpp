@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <limits>
 #include <thread>
 
 #include "helpers/ProcessorRig.h"
+#include "helpers/Signals.h"
 
 namespace
 {
@@ -41,8 +45,10 @@ namespace
         }
 
         /** Processes numBlocks blocks of noise and returns the main input and the main output,
-            one after another, as two-channel (or one-channel) signals. */
-        std::pair<juce::AudioBuffer<float>, juce::AudioBuffer<float>> run (int numBlocks, bool viaBypassedCall = false)
+            one after another, as two-channel (or one-channel) signals. spoil, if given, may
+            change each block (it gets the block's index) before it is processed. */
+        std::pair<juce::AudioBuffer<float>, juce::AudioBuffer<float>> run (int numBlocks, bool viaBypassedCall = false,
+                                                                           const std::function<void (juce::AudioBuffer<float>&, int)>& spoil = {})
         {
             const int numMain = processor.getMainBusNumOutputChannels();
             juce::AudioBuffer<float> input (numMain, numBlocks * blockSize), output (numMain, numBlocks * blockSize);
@@ -52,6 +58,9 @@ namespace
             for (int block = 0; block < numBlocks; ++block)
             {
                 fillNoise (buffer, random, 0.5f);
+
+                if (spoil)
+                    spoil (buffer, block);
 
                 for (int c = 0; c < numMain; ++c)
                     input.copyFrom (c, block * blockSize, buffer, c, 0, blockSize);
@@ -87,12 +96,32 @@ namespace
         return worst;
     }
 
+    /** The display is handed 0 wherever the signal is not finite. */
     void expectFifoHolds (const SpectrumFifo& spectrum, const juce::AudioBuffer<float>& signal)
     {
         ASSERT_EQ (spectrum.fifoIndex, signal.getNumSamples());
 
         for (int s = 0; s < signal.getNumSamples(); ++s)
-            ASSERT_EQ (spectrum.fifo[s], signal.getSample (0, s)) << "sample " << s;
+        {
+            const float expected = std::isfinite (signal.getSample (0, s)) ? signal.getSample (0, s) : 0.0f;
+            ASSERT_EQ (spectrum.fifo[s], expected) << "sample " << s;
+        }
+    }
+
+    bool sameBits (float a, float b)
+    {
+        return std::memcmp (&a, &b, sizeof (float)) == 0;
+    }
+
+    /** Whether actual is expected delayed by delaySamples (silence before), bit for bit, NaN included. */
+    bool isDelayedCopy (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected, int delaySamples)
+    {
+        for (int c = 0; c < actual.getNumChannels(); ++c)
+            for (int s = 0; s < actual.getNumSamples(); ++s)
+                if (! sameBits (actual.getSample (c, s), s >= delaySamples ? expected.getSample (c, s - delaySamples) : 0.0f))
+                    return false;
+
+        return true;
     }
 }
 
@@ -362,6 +391,153 @@ TEST_F (BlockRoutineTest, SidechainChoiceFindsTheBusChannels)
 
         EXPECT_EQ (fresh.bandCompressors[c.band].gainReductionDb.load() > 1.0f, c.compresses)
             << "gain reduction " << fresh.bandCompressors[c.band].gainReductionDb.load();
+    }
+}
+
+//==============================================================================
+TEST (BlockRoutineBadSampleTest, NonFiniteInputIsTakenAsZero)
+{
+    // One Inf or NaN on the main input or on a sidechain that keys bands: every later output
+    // sample, and everything handed to the display, must be what the same input with 0 in its
+    // place gives.
+    constexpr int numBlocks = 40; // the spectrum records hand over one full block
+    constexpr int badBlock = 2;
+    constexpr int badSample = 37;
+
+    const auto stereo = Set::stereo();
+    const auto layout = makeLayout (stereo, { stereo, Set::disabled(), Set::disabled(), Set::disabled() });
+
+    auto setUp = [&layout] (VarnotteAudioProcessor& p, bool lookahead)
+    {
+        ASSERT_TRUE (p.setBusesLayout (layout));
+        setParameter (p, "lookahead", lookahead ? 1.0f : 0.0f);
+
+        for (int b = 0; b < 3; ++b)
+            setParameter (p, thresholdId (b), -40.0f);
+
+        // Bands 0 and 2 are keyed by sidechain 1, band 1 by itself.
+        setParameter (p, sidechainId (0), 1.0f);
+        setParameter (p, sidechainId (2), 1.0f);
+        p.prepareToPlay (sampleRate, blockSize);
+    };
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+
+    struct Bad
+    {
+        const char* name;
+        float value;
+    };
+
+    for (const auto& bad : { Bad { "NaN", nan }, Bad { "+Inf", inf }, Bad { "-Inf", -inf } })
+    {
+        for (const int badChannel : { 0, 3 }) // main left, sidechain 1 right
+        {
+            for (const bool lookahead : { false, true })
+            {
+                SCOPED_TRACE (juce::String (bad.name) + (badChannel == 0 ? " on the main input" : " on the sidechain")
+                              + (lookahead ? ", lookahead on" : ", lookahead off"));
+
+                VarnotteAudioProcessor spoilt, reference;
+                setUp (spoilt, lookahead);
+                setUp (reference, lookahead);
+
+                auto buffer = makeProcessingBuffer (spoilt, blockSize);
+                ASSERT_EQ (buffer.getNumChannels(), 4);
+                juce::AudioBuffer<float> referenceBuffer (4, blockSize);
+                juce::Random noise (21);
+                juce::MidiBuffer midi;
+
+                for (int block = 0; block < numBlocks; ++block)
+                {
+                    fillNoise (buffer, noise, 0.5f);
+                    referenceBuffer.makeCopyOf (buffer);
+
+                    if (block == badBlock)
+                    {
+                        buffer.setSample (badChannel, badSample, bad.value);
+                        referenceBuffer.setSample (badChannel, badSample, 0.0f);
+                    }
+
+                    spoilt.processBlock (buffer, midi);
+                    reference.processBlock (referenceBuffer, midi);
+
+                    for (int c = 0; c < 2; ++c)
+                        for (int s = 0; s < blockSize; ++s)
+                            ASSERT_EQ (buffer.getSample (c, s), referenceBuffer.getSample (c, s))
+                                << "block " << block << " channel " << c << " sample " << s;
+
+                    if (block == badBlock && badChannel == 3)
+                    {
+                        EXPECT_TRUE (sameBits (buffer.getSample (3, badSample), bad.value)) << "the host's sidechain stays as it came";
+                    }
+                }
+
+                ASSERT_TRUE (signals::allFinite (referenceBuffer));
+                EXPECT_GT (reference.bandCompressors[0].gainReductionDb.load(), 1.0f) << "the sidechain keys band 0";
+                EXPECT_EQ (spoilt.bandCompressors[0].gainReductionDb.load(), reference.bandCompressors[0].gainReductionDb.load());
+
+                for (auto member : { &VarnotteAudioProcessor::inputSpectrum, &VarnotteAudioProcessor::outputSpectrum })
+                {
+                    const auto& spectrum = spoilt.*member;
+                    const auto& expected = reference.*member;
+                    ASSERT_TRUE (spectrum.blockReady.load());
+                    EXPECT_TRUE (std::equal (std::begin (spectrum.block), std::end (spectrum.block), std::begin (expected.block)));
+                    EXPECT_TRUE (std::equal (std::begin (spectrum.fifo), std::end (spectrum.fifo), std::begin (expected.fifo)));
+                }
+            }
+        }
+    }
+}
+
+TEST_F (BlockRoutineTest, BypassPassesBadSamplesThroughBitExactButNotToTheDisplay)
+{
+    struct Case
+    {
+        const char* name;
+        bool lookahead;
+        bool viaBypassedCall; // otherwise the "bypass" parameter
+    };
+
+    const Case cases[] = {
+        { "parameter, lookahead off", false, false },
+        { "parameter, lookahead on", true, false },
+        { "bypassed call, lookahead off", false, true },
+        { "bypassed call, lookahead on", true, true },
+    };
+
+    const auto spoil = [] (juce::AudioBuffer<float>& buffer, int block)
+    {
+        if (block == 0)
+            buffer.setSample (1, 100, -std::numeric_limits<float>::infinity());
+
+        if (block == 1)
+            buffer.setSample (0, 5, std::numeric_limits<float>::quiet_NaN());
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        processor.inputSpectrum.fifoIndex = 0;
+        processor.outputSpectrum.fifoIndex = 0;
+
+        set ("bypass", c.viaBypassedCall ? 0.0f : 1.0f);
+        set ("lookahead", c.lookahead ? 1.0f : 0.0f);
+        prepare();
+
+        const auto [input, output] = run (3, c.viaBypassedCall, spoil);
+
+        EXPECT_TRUE (isDelayedCopy (output, input, c.lookahead ? 221 : 0));
+        EXPECT_FALSE (signals::allFinite (output)) << "the bad samples came through";
+        expectFifoHolds (processor.inputSpectrum, input);
+        expectFifoHolds (processor.outputSpectrum, output);
+
+        // The raw samples the delay line still holds never reach the processed path.
+        set ("bypass", 0.0f);
+        const auto [laterInput, processed] = run (3);
+        EXPECT_TRUE (signals::allFinite (processed));
+        EXPECT_GT (processed.getMagnitude (0, 3 * blockSize), 0.0f);
     }
 }
 
