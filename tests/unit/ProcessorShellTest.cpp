@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "helpers/ProcessorRig.h"
 
 namespace
@@ -162,6 +164,7 @@ TEST (ProcessorShellTest, PreparationSizesBuffersAndLookahead)
         { 299.0, true, 1 },
         { 0.0, true, 1 },
         { -48000.0, true, 1 },
+        { std::numeric_limits<double>::quiet_NaN(), true, 1 },
     };
 
     for (const auto& c : cases)
@@ -183,6 +186,7 @@ TEST (ProcessorShellTest, PreparationSizesBuffersAndLookahead)
         EXPECT_EQ (processor.bypassDelayBuffer.getNumSamples(), c.lookaheadSamples);
         EXPECT_EQ (processor.bypassDelayWritePosition, 0);
         EXPECT_EQ (processor.bandCompressors[15].sampleRate, juce::jmax (1.0, c.sampleRate));
+        EXPECT_EQ (processor.bandCompressors[15].delaySamples, c.lookaheadSamples) << "the bands' lookahead matches the latency";
     }
 }
 
