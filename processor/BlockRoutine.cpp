@@ -176,57 +176,65 @@ void VarnotteAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, boo
 
     const int numInputBuses = getBusCount (true);
 
-    // Each sidechain in use is checked once per block. One holding Inf or NaN is read from a
-    // cleaned copy, so that the host's channels stay as they came.
-    enum class SidechainCheck { unchecked, clean, cleaned };
-    SidechainCheck sidechainChecks[5] {};
-    bool scratchFitted = false;
+    // The detector of each band: its sidechain bus 1..4, or 0 when the band keys itself.
+    int detectorBuses[maxBands] {};
+    bool busInUse[5] {};
 
     for (int b = 0; b <= k; ++b)
     {
-        const int detectorBus = juce::roundToInt (sidechainValues[b]->load());
-        const bool useSidechain = detectorBus >= 1 && detectorBus <= 4 && detectorBus < numInputBuses
-                                  && getChannelCountOfBus (true, detectorBus) > 0;
+        const int bus = juce::roundToInt (sidechainValues[b]->load());
+        const bool useSidechain = bus >= 1 && bus <= 4 && bus < numInputBuses && getChannelCountOfBus (true, bus) > 0;
+        detectorBuses[b] = useSidechain ? bus : 0;
+        busInUse[detectorBuses[b]] = true;
+    }
+
+    // An Inf on a sidechain would hold the envelopes it keys at Inf for good. A sidechain with
+    // such a sample is read from a cleaned copy, so that the host's channels stay as they came.
+    bool busCleaned[5] {};
+    bool scratchFitted = false;
+
+    for (int bus = 1; bus <= 4; ++bus)
+    {
+        if (! busInUse[bus])
+            continue;
+
+        const auto sidechain = getBusBuffer (buffer, true, bus);
+
+        for (int c = 0; c < sidechain.getNumChannels(); ++c)
+            busCleaned[bus] = busCleaned[bus] || holdsNonFinite (sidechain.getReadPointer (c), n);
+
+        if (! busCleaned[bus])
+            continue;
+
+        // Re-fitted once per block at most: a re-fit moves the channels.
+        if (! scratchFitted)
+        {
+            sidechainScratch.setSize (buffer.getNumChannels(), n, false, false, true);
+            scratchFitted = true;
+        }
+
+        // The copy takes the same channel indices as the bus has in the host buffer.
+        const int firstChannel = getChannelIndexInProcessBlockBuffer (true, bus, 0);
+
+        for (int c = 0; c < sidechain.getNumChannels(); ++c)
+        {
+            sidechainScratch.copyFrom (firstChannel + c, 0, sidechain, c, 0, n);
+            zeroNonFinite (sidechainScratch.getWritePointer (firstChannel + c), n);
+        }
+    }
+
+    for (int b = 0; b <= k; ++b)
+    {
+        const int bus = detectorBuses[b];
 
         // The views refer to channels of the host buffer or the scratch; they own and allocate nothing.
-        auto detector = useSidechain ? getBusBuffer (buffer, true, detectorBus)
-                                     : juce::AudioBuffer<float>();
+        juce::AudioBuffer<float> detector;
 
-        if (useSidechain)
-        {
-            auto& check = sidechainChecks[detectorBus];
-            const int firstChannel = getChannelIndexInProcessBlockBuffer (true, detectorBus, 0);
-
-            if (check == SidechainCheck::unchecked)
-            {
-                bool holdsBadSample = false;
-
-                for (int c = 0; c < detector.getNumChannels(); ++c)
-                    holdsBadSample = holdsBadSample || holdsNonFinite (detector.getReadPointer (c), n);
-
-                check = holdsBadSample ? SidechainCheck::cleaned : SidechainCheck::clean;
-
-                if (holdsBadSample)
-                {
-                    // Re-fitted once per block at most: a re-fit moves the channels.
-                    if (! scratchFitted)
-                    {
-                        sidechainScratch.setSize (buffer.getNumChannels(), n, false, false, true);
-                        scratchFitted = true;
-                    }
-
-                    for (int c = 0; c < detector.getNumChannels(); ++c)
-                    {
-                        sidechainScratch.copyFrom (firstChannel + c, 0, detector, c, 0, n);
-                        zeroNonFinite (sidechainScratch.getWritePointer (firstChannel + c), n);
-                    }
-                }
-            }
-
-            if (check == SidechainCheck::cleaned)
-                detector = juce::AudioBuffer<float> (sidechainScratch.getArrayOfWritePointers() + firstChannel,
-                                                     detector.getNumChannels(), n);
-        }
+        if (busCleaned[bus])
+            detector = juce::AudioBuffer<float> (sidechainScratch.getArrayOfWritePointers() + getChannelIndexInProcessBlockBuffer (true, bus, 0),
+                                                 getChannelCountOfBus (true, bus), n);
+        else if (bus > 0)
+            detector = getBusBuffer (buffer, true, bus);
 
         BandParameters parameters;
         parameters.thresholdDb = thresholdValues[b]->load();
@@ -239,7 +247,7 @@ void VarnotteAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, boo
         parameters.lookaheadEnabled = la;
         parameters.compressorBypassed = isSwitchOn (compressorBypassValues[b]->load());
 
-        bandCompressors[b].process (bandBuffers[b], useSidechain ? &detector : nullptr, parameters);
+        bandCompressors[b].process (bandBuffers[b], bus > 0 ? &detector : nullptr, parameters);
 
         const bool audible = ! isSwitchOn (muteValues[b]->load()) && (! anySolo || isSwitchOn (soloValues[b]->load()));
 
