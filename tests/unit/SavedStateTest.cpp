@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <vector>
@@ -375,6 +376,112 @@ TEST (SavedStateTest, EntriesThatAreNotNumbersCountAsMissing)
 //==============================================================================
 namespace
 {
+    /** Runs a job on a thread with a 256 KB stack, smaller than many hosts' worker threads. */
+    void runOnSmallStack (std::function<void()> job)
+    {
+        struct SmallStackThread final : juce::Thread
+        {
+            explicit SmallStackThread (std::function<void()> jobToRun)
+                : juce::Thread ("Small stack", 256 * 1024), job (std::move (jobToRun))
+            {
+            }
+
+            void run() override { job(); }
+
+            std::function<void()> job;
+        };
+
+        SmallStackThread thread (std::move (job));
+        ASSERT_TRUE (thread.startThread());
+        ASSERT_TRUE (thread.waitForThreadToExit (60000));
+    }
+
+    /** Elements "n" nested `levels` deep, the innermost one empty. */
+    juce::String nestedElements (int levels, const juce::String& open = "<n>")
+    {
+        return juce::String::repeatedString (open, levels - 1) + "<n/>" + juce::String::repeatedString ("</n>", levels - 1);
+    }
+
+    /** The element levels of a parsed document, text elements left out. */
+    int levelsOf (const juce::XmlElement& element)
+    {
+        int deepest = 0;
+
+        for (const auto* child : element.getChildIterator())
+            if (! child->isTextElement())
+                deepest = juce::jmax (deepest, levelsOf (*child));
+
+        return deepest + 1;
+    }
+}
+
+TEST (SavedStateTest, StatesNestedTooDeeplyAreIgnoredUnparsed)
+{
+    VarnotteAudioProcessor source;
+    editEveryParameter (source, 41);
+    const auto valid = textOf (saveState (source));
+    const auto rootStart = valid.indexOf ("<PARAMETERS>");
+    const auto rootEnd = valid.lastIndexOf ("</PARAMETERS>");
+
+    // The root is level 1, so content inserted into it starts at level 2.
+    const auto withContent = [&] (const juce::String& content)
+    {
+        return valid.replaceSection (rootEnd, 0, content);
+    };
+
+    const auto markup = juce::String::repeatedString ("<n>", 40);
+    const auto firstParamEnd = valid.indexOf ("/>");
+
+    struct Case { const char* name; juce::String text; bool accepted; };
+    const Case cases[] {
+        { "as saved", valid, true },
+        { "declaration and comments",
+          valid.replaceSection (rootStart, 0, "<!-- " + markup + " --> ")
+               .replace ("/><PARAM", "/><!--" + markup + "--><PARAM"), true },
+        { "DOCTYPE, processing instructions and CDATA",
+          valid.replaceSection (rootEnd, 0, "<?editor " + markup + "?><![CDATA[" + markup + "]]>")
+               .replaceSection (rootStart, 0, "<!DOCTYPE PARAMETERS [<!ELEMENT PARAM EMPTY>]> <?editor " + markup + "?>"), true },
+        { "quoted values holding '<' and '/>'",
+          valid.replaceSection (firstParamEnd, 0, " note=\"" + markup + "/>\" other='</n> <n/> /> >'"), true },
+        { "16 levels", withContent (nestedElements (15)), true },
+        { "17 levels", withContent (nestedElements (16)), false },
+        { "17 levels inside a PARAM", valid.replaceSection (firstParamEnd, 2, ">" + nestedElements (15) + "</PARAM>"), false },
+        { "17 levels with comments before the names", withContent (nestedElements (16, "<<!-- -->n>")), false },
+        { "17 levels in an entity's text", withContent ("&" + nestedElements (16) + ";"), false },
+        { "entity from a DOCTYPE that expands itself",
+          valid.replaceSection (rootEnd, 0, "&e;")
+               .replaceSection (rootStart, 0, "<!DOCTYPE PARAMETERS [a b c d e f <!ENTITY e \"<n>&e;</n>\" >]>"), false },
+        { "processing instruction before text, which the parser never gets past", withContent ("<?x?>text"), false },
+        { "1,000,000 levels", withContent (nestedElements (1000000)), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        if (c.accepted)
+        {
+            const auto xml = juce::parseXML (c.text);
+            ASSERT_NE (xml, nullptr);
+            ASSERT_LE (levelsOf (*xml), 16);
+        }
+
+        VarnotteAudioProcessor target;
+        selectBeyondTheBands (target);
+        const auto before = plainValues (target);
+
+        // A parser that recursed per level would overflow this stack on the deepest case.
+        const auto blob = blobAround (c.text);
+        runOnSmallStack ([&] { restoreState (target, blob); });
+
+        EXPECT_EQ (plainValues (target), c.accepted ? plainValues (source) : before);
+        EXPECT_EQ (target.selectedBand.load(), juce::jmin (5, target.getNumBands() - 1));
+    }
+}
+
+//==============================================================================
+namespace
+{
     /** Damaged and hostile variants of a valid state, one kind after another, from a fixed seed. */
     struct DamagedStates
     {
@@ -385,14 +492,18 @@ namespace
 
         juce::MemoryBlock next()
         {
-            switch (kind++ % 6)
+            switch (kind++ % 10)
             {
                 case 0: return randomBytes();
                 case 1: return { valid.getData(), static_cast<size_t> (random.nextInt (static_cast<int> (valid.getSize()) + 1)) };
                 case 2: return withBytesChanged();
                 case 3: return blobAround (validText, lengthField());
                 case 4: return blobAround (withValuesReplaced());
-                default: return blobAround (withTextSpliced());
+                case 5: return blobAround (withTextSpliced());
+                case 6: return blobAround (withRootContentWrapped());
+                case 7: return blobAround (withSiblingsInserted());
+                case 8: return blobAround (withParamNested());
+                default: return blobAround (withMarkupInserted());
             }
         }
 
@@ -469,6 +580,69 @@ namespace
             return validText.substring (0, start + count) + validText.substring (start);
         }
 
+        /** Mostly around the nesting bound, sometimes far beyond it. */
+        int levels()
+        {
+            return random.nextInt (4) == 0 ? 17 + random.nextInt (600) : 1 + random.nextInt (24);
+        }
+
+        /** Where a PARAM element ends with "/>", from a random place on. */
+        int paramEnd()
+        {
+            const int end = validText.indexOf (random.nextInt (validText.length() - 100), "/>");
+            return end >= 0 ? end : validText.indexOf ("/>");
+        }
+
+        juce::String withRootContentWrapped()
+        {
+            const int count = levels();
+            const auto tag = juce::String (random.nextBool() ? "n" : "PARAM");
+            const int contentStart = validText.indexOf ("<PARAMETERS>") + 12;
+            const int contentEnd = validText.lastIndexOf ("</PARAMETERS>");
+
+            return validText.substring (0, contentStart)
+                 + juce::String::repeatedString ("<" + tag + ">", count)
+                 + validText.substring (contentStart, contentEnd)
+                 + juce::String::repeatedString ("</" + tag + ">", count)
+                 + validText.substring (contentEnd);
+        }
+
+        juce::String withSiblingsInserted()
+        {
+            static const char* const siblings[] { "<n/>", "<n a=\"<n>\"/>", "<n></n>", " <n\t/> ", "<PARAM id=\"x\"/>" };
+            const bool nested = random.nextInt (4) == 0;
+            const auto sibling = nested ? nestedElements (1 + random.nextInt (20)) : juce::String (siblings[random.nextInt (5)]);
+            const int count = 1 + random.nextInt (nested ? 50 : 2000);
+
+            return validText.replaceSection (paramEnd() + 2, 0, juce::String::repeatedString (sibling, count));
+        }
+
+        juce::String withParamNested()
+        {
+            return validText.replaceSection (paramEnd(), 2, ">" + nestedElements (levels()) + "</PARAM>");
+        }
+
+        /** Bits of markup anywhere: comments, CDATA, quotes and entities that open and close
+            out of place, so that the parser's reading of broken text is exercised. */
+        juce::String withMarkupInserted()
+        {
+            static const char* const bits[] { "<n>", "</n>", "<n/>", "<!--", "-->", "<![CDATA[", "]]>", "?>",
+                                              "\"", "'", "&", ";", "&<n>;", "&<n><n/></n>;", "< n>", "<<!-- -->n>",
+                                              "/>", ">", "<", "&amp;", "&#60;", "\r\n" };
+            auto text = validText;
+
+            for (int n = 1 + random.nextInt (6); --n >= 0;)
+                text = text.replaceSection (random.nextInt (text.length() + 1), 0, bits[random.nextInt (22)]);
+
+            if (random.nextBool())
+            {
+                const int at = random.nextInt (text.length() + 1);
+                text = text.replaceSection (at, 0, nestedElements (levels()));
+            }
+
+            return text;
+        }
+
         const juce::MemoryBlock valid;
         const juce::String validText;
         juce::Random random;
@@ -488,19 +662,22 @@ TEST (SavedStateTest, DamagedStatesNeverCorruptTheParameters)
     int restoredCount = 0;
     int ignoredCount = 0;
 
-    for (int round = 0; round < 12000; ++round)
+    for (int round = 0; round < 20000; ++round)
     {
         const auto blob = damaged.next();
         const int size = static_cast<int> (blob.getSize());
         const auto before = view.read();
+        const auto treeBefore = target.apvts.state;
 
         // A selection left beyond the bands, as after splits switched off by automation.
         const int selectionBefore = selections.nextInt (16);
         target.selectedBand.store (selectionBefore);
 
+        // Whatever the framework parses is restored when it nests no deeper than 16 levels.
         const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), size);
-        const bool isState = xml != nullptr && xml->hasTagName ("PARAMETERS");
+        const bool isState = xml != nullptr && xml->hasTagName ("PARAMETERS") && levelsOf (*xml) <= 16;
         target.setStateInformation (blob.getData(), size);
+        ASSERT_EQ (target.apvts.state != treeBefore, isState) << "round " << round;
 
         if (isState)
         {
