@@ -81,7 +81,7 @@ bool VarnotteAudioProcessor::addSplit (float frequency)
     int freeSlot = -1;
 
     for (int slot = 0; slot < maxSplits && freeSlot < 0; ++slot)
-        if (! isSwitchOn (splitActiveValues[slot]->load()))
+        if (isSwitchOff (splitActiveValues[slot]->load()))
             freeSlot = slot;
 
     // The switches are read again here; if automation took the last free slot since the count

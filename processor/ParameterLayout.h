@@ -34,6 +34,9 @@ inline constexpr int maxBands = 16;
 /** Switch parameters count as on from a raw value of 0.5 upwards. */
 inline bool isSwitchOn (float rawValue) noexcept { return rawValue >= 0.5f; }
 
+/** Switch parameters count as off below 0.5; a raw value that is not a number is neither. */
+inline bool isSwitchOff (float rawValue) noexcept { return rawValue < 0.5f; }
+
 // ID builders: prefix + index. They do not limit the index; callers pass valid slots and bands.
 juce::String splitActiveId (int slot);
 juce::String splitFrequencyId (int slot);
