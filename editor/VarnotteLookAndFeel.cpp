@@ -181,6 +181,15 @@ void VarnotteLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int
                                             float sliderPos, float minSliderPos, float maxSliderPos,
                                             juce::Slider::SliderStyle style, juce::Slider& slider)
 {
+    // A non-finite position draws as the start of the range, so no geometry is ever made from it.
+    const bool isVertical = style == juce::Slider::LinearVertical || style == juce::Slider::LinearBarVertical
+                         || style == juce::Slider::TwoValueVertical || style == juce::Slider::ThreeValueVertical;
+    const auto rangeStart = isVertical ? (float) (y + height) : (float) x;
+
+    for (auto* position : { &sliderPos, &minSliderPos, &maxSliderPos })
+        if (! std::isfinite (*position))
+            *position = rangeStart;
+
     if (style != juce::Slider::LinearHorizontal)
     {
         juce::LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
@@ -206,6 +215,9 @@ void VarnotteLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int
                                             float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
                                             juce::Slider& slider)
 {
+    if (! std::isfinite (sliderPosProportional))
+        sliderPosProportional = 0.0f;
+
     const auto radius = (float) juce::jmin (width, height) * 0.5f;
     const auto centreX = (float) x + (float) width * 0.5f;
     const auto centreY = (float) y + (float) height * 0.5f;

@@ -1,6 +1,7 @@
 #include "ParameterLayout.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -35,11 +36,23 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const juce::Strin
                                                                float defaultValue,
                                                                const juce::String& label)
 {
+    // Text is read as the framework reads it, but never into a non-finite value: "nan" counts
+    // as text without a number (0), and infinities or numbers too large for a float become the
+    // largest float, so the parameter clamps them to its range's ends like any number beyond it.
+    const auto valueFromText = [] (const juce::String& text)
+    {
+        constexpr auto largest = static_cast<double> (std::numeric_limits<float>::max());
+        const auto value = text.getDoubleValue();
+        return std::isnan (value) ? 0.0f : static_cast<float> (juce::jlimit (-largest, largest, value));
+    };
+
     return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 },
                                                         name,
                                                         range,
                                                         defaultValue,
-                                                        juce::AudioParameterFloatAttributes().withLabel (label));
+                                                        juce::AudioParameterFloatAttributes()
+                                                            .withLabel (label)
+                                                            .withValueFromStringFunction (valueFromText));
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()

@@ -13,7 +13,7 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     libgl-dev libgtk-3-dev libcurl4-gnutls-dev libjpeg-dev libpng-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth x11-utils imagemagick fonts-dejavu-core
+    xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core
     python3
 )
 # Node.js and npm: use the machine's own when present, else Debian's.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the standalone program on a virtual display, checks from a screenshot that its window
-# shows the editor, then asks the program to quit (SIGINT, the framework's quit request on Linux)
-# and expects it to exit cleanly.
+# shows the editor, types "nan" into a knob's text box and checks that the program still answers,
+# then asks the program to quit (SIGINT, the framework's quit request on Linux) and expects it to
+# exit cleanly.
 # Usage: standalone-smoke.sh <path to the Varnotte program> [<folder for the screenshot and log>]
 set -euo pipefail
 
@@ -61,6 +62,47 @@ countColour()
 meterPixels="$(countColour '#20282E')"
 [ "$meterPixels" -ge 1000 ] || fail "the editor's meter is not on screen ($meterPixels meter pixels)"
 
+# Typed text that is no number must leave the program answering: a value that never equals
+# itself once kept the message thread going round the slider's value updates for good.
+# Editor positions are given in its 1180 x 720 design frame; the editor fills the window's
+# width inside the frame border and sits at its bottom, below the title and notice bars.
+frameBorder=4
+editorWidth=$((width - 2 * frameBorder))
+windowPoint()
+{
+    awk -v x="$1" -v y="$2" -v w="$editorWidth" -v h="$height" -v b="$frameBorder" \
+        'BEGIN { s = w / 1180; printf "%d %d", b + x * s, h - b - 720 * s + y * s }'
+}
+rootWindows() { xwininfo -root -children | awk '/children:/ { print $1; exit }'; }
+cpuTicks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+
+# The text box below the Threshold knob: one click opens it for typing.
+read -r boxX boxY <<<"$(windowPoint 367 613)"
+xdotool mousemove --window "$window" "$boxX" "$boxY" click 1
+sleep 0.5
+xdotool type --delay 50 nan
+xdotool key Return
+sleep 1
+kill -0 "$pid" 2>/dev/null || fail "the program exited after 'nan' was typed into a knob's text box"
+
+ticksBefore="$(cpuTicks)"
+sleep 2
+busy=$(( ($(cpuTicks) - ticksBefore) * 100 / (2 * $(getconf CLK_TCK)) ))
+[ "$busy" -lt 70 ] || fail "the program keeps a core ${busy}% busy after 'nan' was typed into a knob's text box"
+
+# A further click must still be handled: the detector box opens its menu in a window of its own.
+windowsBefore="$(rootWindows)"
+read -r menuX menuY <<<"$(windowPoint 153 299)"
+xdotool mousemove --window "$window" "$menuX" "$menuY" click 1
+menuOpened=0
+for _ in $(seq 1 25); do
+    [ "$(rootWindows)" -gt "$windowsBefore" ] && { menuOpened=1; break; }
+    sleep 0.2
+done
+[ "$menuOpened" -eq 1 ] || fail "the program did not answer a click within 5 s after 'nan' was typed into a knob's text box"
+xdotool key Escape
+sleep 0.5
+
 kill -INT "$pid"
 for _ in $(seq 1 100); do
     kill -0 "$pid" 2>/dev/null || break
@@ -73,4 +115,4 @@ status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "the program exited with status $status"
 
-echo "standalone smoke test: window ${width} x ${height}, $meterPixels meter pixels, clean exit; screenshot in $screenshot"
+echo "standalone smoke test: window ${width} x ${height}, $meterPixels meter pixels, answers after typed 'nan' (${busy}% busy), clean exit; screenshot in $screenshot"

@@ -3,6 +3,7 @@
 #include "editor/VarnotteLookAndFeel.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -386,4 +387,31 @@ TEST_F (LookAndFeelTest, OtherLinearStylesAreTheBaseDrawing)
     slider.setSliderStyle (juce::Slider::LinearHorizontal);
     EXPECT_FALSE (imagesEqual (renderLinear (lookAndFeel, slider, juce::Slider::LinearHorizontal, 100.0f),
                                renderLinear (base, slider, juce::Slider::LinearHorizontal, 100.0f)));
+}
+
+TEST_F (LookAndFeelTest, NonFinitePositionsDrawAsTheStartOfTheRange)
+{
+    juce::Slider slider;
+    const juce::Rectangle<int> area (0, 0, 120, 120);
+    const auto startOfRotary = renderRotary (slider, area, 0.0f);
+
+    // renderLinear draws in (10, 10, 200, 40): a horizontal range starts at x = 10, a vertical one at y = 50.
+    const std::pair<juce::Slider::SliderStyle, float> linearStarts[] = {
+        { juce::Slider::LinearHorizontal, 10.0f }, { juce::Slider::LinearVertical, 50.0f }, { juce::Slider::LinearBar, 10.0f },
+    };
+
+    for (const auto position : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity() })
+    {
+        SCOPED_TRACE (position);
+        EXPECT_TRUE (imagesEqual (renderRotary (slider, area, position), startOfRotary));
+
+        for (const auto& [style, start] : linearStarts)
+        {
+            SCOPED_TRACE ((int) style);
+            slider.setSliderStyle (style);
+            EXPECT_TRUE (imagesEqual (renderLinear (lookAndFeel, slider, style, position),
+                                      renderLinear (lookAndFeel, slider, style, start)));
+        }
+    }
 }
