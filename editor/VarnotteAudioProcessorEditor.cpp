@@ -274,6 +274,10 @@ VarnotteAudioProcessorEditor::VarnotteAudioProcessorEditor (VarnotteAudioProcess
 
     attachSelectedBand();
 
+    // A slider makes its text box when its text-box style is set, before it has a parent, so
+    // the box took its colours from the default look-and-feel; this rebuilds the boxes with ours.
+    sendLookAndFeelChange();
+
     setResizable (true, true);
     setResizeLimits (900, 549, 1600, 976);
 
@@ -395,7 +399,7 @@ void VarnotteAudioProcessorEditor::refreshBandControls()
 
     previousBandButton.setEnabled (sel > 0);
     nextBandButton.setEnabled (sel + 1 < numBands);
-    addBandButton.setEnabled (numBands < 16);
+    addBandButton.setEnabled (numBands < maxBands);
     removeBandButton.setEnabled (numBands > 1);
 
     // Only after a double-click; leaving the field commits what was typed. Set only on a
@@ -416,10 +420,10 @@ void VarnotteAudioProcessorEditor::refreshBandControls()
     if (! upperEdgeEdit.isBeingEdited())
         upperEdgeEdit.setText (upperText, juce::dontSendNotification);
 
-    const int meterBand = juce::jlimit (0, 15, sel);
+    const int meterBand = juce::jlimit (0, maxBands - 1, sel);
     const auto* autoGainValue = audioProcessor.apvts.getRawParameterValue (autoGainId (meterBand));
 
-    if (autoGainValue != nullptr && autoGainValue->load() >= 0.5f)
+    if (autoGainValue != nullptr && isSwitchOn (autoGainValue->load()))
         autoGainButton.setButtonText ("AUTO +" + juce::String (static_cast<double> (audioProcessor.bandCompressors[meterBand].autoGainDb.load()), 1));
     else
         autoGainButton.setButtonText ("AUTO");
@@ -479,7 +483,7 @@ void VarnotteAudioProcessorEditor::attachSelectedBand()
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
     auto& apvts = audioProcessor.apvts;
-    const int band = juce::jlimit (0, 15, sel);
+    const int band = juce::jlimit (0, maxBands - 1, sel);
 
     knobAttachments[0] = std::make_unique<SliderAttachment> (apvts, thresholdId (band), knobs[0]);
     knobAttachments[1] = std::make_unique<SliderAttachment> (apvts, ratioId (band), knobs[1]);
@@ -544,7 +548,7 @@ void VarnotteAudioProcessorEditor::paint (juce::Graphics& g)
     g.setColour (outlineColour);
     g.drawRoundedRectangle (body.reduced (0.5f * mx), cornerSize, mx);
 
-    const int meterBand = juce::jlimit (0, 15, audioProcessor.selectedBand.load());
+    const int meterBand = juce::jlimit (0, maxBands - 1, audioProcessor.selectedBand.load());
     const float gainReductionDb = audioProcessor.bandCompressors[meterBand].gainReductionDb.load();
     const int litSegments = juce::roundToInt (juce::jlimit (0.0f, 60.0f, gainReductionDb) / 60.0f * 20.0f);
 

@@ -329,6 +329,28 @@ TEST_F (EditorTest, KnobsDetectorAndOutputAreSetUp)
     EXPECT_EQ (output.getTextValueSuffix(), juce::String (" dB"));
 }
 
+TEST_F (EditorTest, SliderTextBoxesPaintInTheLookAndFeelsColours)
+{
+    // The colours the box's label paints with, straight after construction.
+    const juce::uint32 text = 0xff36d7ff, background = 0xff0c0c0e, outline = 0x7336d7ff;
+    const char* const sliders[] = { "knobs[0]", "knobs[1]", "knobs[2]", "knobs[3]", "knobs[4]", "knobs[5]", "outputSlider" };
+
+    for (const auto* name : sliders)
+    {
+        SCOPED_TRACE (name);
+        juce::Label* textBox = nullptr;
+
+        for (auto* c : child (name).getChildren())
+            if (auto* l = dynamic_cast<juce::Label*> (c))
+                textBox = l;
+
+        ASSERT_NE (textBox, nullptr);
+        EXPECT_EQ (textBox->findColour (juce::Label::textColourId).getARGB(), text);
+        EXPECT_EQ (textBox->findColour (juce::Label::backgroundColourId).getARGB(), background);
+        EXPECT_EQ (textBox->findColour (juce::Label::outlineColourId).getARGB(), outline);
+    }
+}
+
 TEST_F (EditorTest, GlobalControlsAreBoundToTheirParameters)
 {
     button ("BYPASS").setToggleState (true, juce::sendNotificationSync);
