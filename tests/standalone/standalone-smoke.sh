@@ -74,7 +74,17 @@ windowPoint()
         'BEGIN { s = w / 1180; printf "%d %d", b + x * s, h - b - 720 * s + y * s }'
 }
 rootWindows() { xwininfo -root -children | awk '/children:/ { print $1; exit }'; }
-cpuTicks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+# Percentage of one core the program used over the next 2 s.
+busyPercent()
+{
+    local before
+    before="$(awk '{ print $14 + $15 }' "/proc/$pid/stat")"
+    sleep 2
+    echo $(( ($(awk '{ print $14 + $15 }' "/proc/$pid/stat") - before) * 100 / (2 * $(getconf CLK_TCK)) ))
+}
+
+# Measured against the program's own steady load, which a sanitized build makes much higher.
+idleBusy="$(busyPercent)"
 
 # The text box below the Threshold knob: one click opens it for typing.
 read -r boxX boxY <<<"$(windowPoint 367 613)"
@@ -85,10 +95,9 @@ xdotool key Return
 sleep 1
 kill -0 "$pid" 2>/dev/null || fail "the program exited after 'nan' was typed into a knob's text box"
 
-ticksBefore="$(cpuTicks)"
-sleep 2
-busy=$(( ($(cpuTicks) - ticksBefore) * 100 / (2 * $(getconf CLK_TCK)) ))
-[ "$busy" -lt 70 ] || fail "the program keeps a core ${busy}% busy after 'nan' was typed into a knob's text box"
+busy="$(busyPercent)"
+[ "$busy" -lt $((idleBusy + 40)) ] ||
+    fail "the program keeps a core ${busy}% busy (${idleBusy}% before) after 'nan' was typed into a knob's text box"
 
 # A further click must still be handled: the detector box opens its menu in a window of its own.
 windowsBefore="$(rootWindows)"
@@ -115,4 +124,4 @@ status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "the program exited with status $status"
 
-echo "standalone smoke test: window ${width} x ${height}, $meterPixels meter pixels, answers after typed 'nan' (${busy}% busy), clean exit; screenshot in $screenshot"
+echo "standalone smoke test: window ${width} x ${height}, $meterPixels meter pixels, answers after typed 'nan' (${idleBusy}% then ${busy}% busy), clean exit; screenshot in $screenshot"
