@@ -22,6 +22,21 @@ namespace
     constexpr double sampleRate = 44100.0;
     constexpr int blockSize = 128;
 
+    /** The two ways a block is bypassed, each with lookahead off and on. */
+    struct BypassCase
+    {
+        const char* name;
+        bool lookahead;
+        bool viaBypassedCall; // otherwise the "bypass" parameter
+    };
+
+    const BypassCase bypassCases[] = {
+        { "parameter, lookahead off", false, false },
+        { "parameter, lookahead on", true, false },
+        { "bypassed call, lookahead off", false, true },
+        { "bypassed call, lookahead on", true, true },
+    };
+
     /** A processor in a chosen layout, prepared at 44.1 kHz for 128-sample blocks, and a
         seeded noise source for its input. */
     struct BlockRoutineTest : ::testing::Test
@@ -128,21 +143,7 @@ namespace
 //==============================================================================
 TEST_F (BlockRoutineTest, BypassOutputsTheDrySignalDelayedByTheLookahead)
 {
-    struct Case
-    {
-        const char* name;
-        bool lookahead;
-        bool viaBypassedCall; // otherwise the "bypass" parameter
-    };
-
-    const Case cases[] = {
-        { "parameter, lookahead off", false, false },
-        { "parameter, lookahead on", true, false },
-        { "bypassed call, lookahead off", false, true },
-        { "bypassed call, lookahead on", true, true },
-    };
-
-    for (const auto& c : cases)
+    for (const auto& c : bypassCases)
     {
         SCOPED_TRACE (c.name);
         processor.inputSpectrum.fifoIndex = 0;
@@ -493,20 +494,6 @@ TEST (BlockRoutineBadSampleTest, NonFiniteInputIsTakenAsZero)
 
 TEST_F (BlockRoutineTest, BypassPassesBadSamplesThroughBitExactButNotToTheDisplay)
 {
-    struct Case
-    {
-        const char* name;
-        bool lookahead;
-        bool viaBypassedCall; // otherwise the "bypass" parameter
-    };
-
-    const Case cases[] = {
-        { "parameter, lookahead off", false, false },
-        { "parameter, lookahead on", true, false },
-        { "bypassed call, lookahead off", false, true },
-        { "bypassed call, lookahead on", true, true },
-    };
-
     const auto spoil = [] (juce::AudioBuffer<float>& buffer, int block)
     {
         if (block == 0)
@@ -516,7 +503,7 @@ TEST_F (BlockRoutineTest, BypassPassesBadSamplesThroughBitExactButNotToTheDispla
             buffer.setSample (0, 5, std::numeric_limits<float>::quiet_NaN());
     };
 
-    for (const auto& c : cases)
+    for (const auto& c : bypassCases)
     {
         SCOPED_TRACE (c.name);
         processor.inputSpectrum.fifoIndex = 0;
