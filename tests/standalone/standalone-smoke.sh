@@ -86,14 +86,23 @@ busyPercent()
 # Measured against the program's own steady load, which a sanitized build makes much higher.
 idleBusy="$(busyPercent)"
 
-# The text box below the Threshold knob: one click opens it for typing.
+# The text box below the Threshold knob: one click opens it for typing. Its picture before and
+# after shows that the typing reached it (the value it shows changes).
 read -r boxX boxY <<<"$(windowPoint 367 613)"
+read -r boxLeft boxTop <<<"$(windowPoint 337 605)"
+read -r boxRight boxBottom <<<"$(windowPoint 397 621)"
+boxPicture() { import -window "$window" -crop "$((boxRight - boxLeft))x$((boxBottom - boxTop))+${boxLeft}+${boxTop}" +repage "$1"; }
+boxPicture "$workDir/box-before.png"
 xdotool mousemove --window "$window" "$boxX" "$boxY" click 1
 sleep 0.5
 xdotool type --delay 50 nan
 xdotool key Return
 sleep 1
 kill -0 "$pid" 2>/dev/null || fail "the program exited after 'nan' was typed into a knob's text box"
+boxPicture "$workDir/box-after.png"
+changedPixels="$(compare -metric AE "$workDir/box-before.png" "$workDir/box-after.png" null: 2>&1 || true)"
+[ "${changedPixels%%.*}" -ge 20 ] 2>/dev/null ||
+    fail "typing into the Threshold knob's text box changed nothing on screen ($changedPixels pixels)"
 
 busy="$(busyPercent)"
 [ "$busy" -lt $((idleBusy + 40)) ] ||
