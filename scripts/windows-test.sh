@@ -78,11 +78,13 @@ import -window root "$build/standalone.png" 2>/dev/null || true
 wine taskkill /im Varnotte.exe >/dev/null 2>&1 || true
 start_close=$SECONDS
 exited=false
-for _ in $(seq 1 60); do
+# Under Wine on a virtual display the program takes about 10 s from the close request to its
+# exit, and once took over 30 s in a freshly made prefix.
+for _ in $(seq 1 120); do
     kill -0 "$pid" 2>/dev/null || { exited=true; break; }
     sleep 0.5
 done
-check "standalone program quits within 30 s of closing its window (took $((SECONDS - start_close)) s)" $exited
+check "standalone program quits within 60 s of closing its window (took $((SECONDS - start_close)) s)" $exited
 if $exited; then
     check "standalone program exits with status 0" wait "$pid"
 else
