@@ -99,4 +99,32 @@ inline std::vector<float> magnitudeSpectrum (const float* samples, int numSample
     data.resize (static_cast<size_t> (size / 2 + 1));
     return data;
 }
+
+/** The largest deviation from 0 dB of a magnitude spectrum between lowHz and highHz, and where. */
+struct FlatnessDeviation
+{
+    float worstDb = 0.0f;
+    double worstHz = 0.0;
+};
+
+inline FlatnessDeviation worstDeviationFromFlat (const std::vector<float>& magnitudes, double binHz,
+                                                 double lowHz, double highHz)
+{
+    FlatnessDeviation result;
+
+    for (size_t bin = 0; bin < magnitudes.size(); ++bin)
+    {
+        const double hz = static_cast<double> (bin) * binHz;
+
+        if (hz < lowHz || hz > highHz)
+            continue;
+
+        const float deviationDb = std::abs (gainToDb (magnitudes[bin]));
+
+        if (deviationDb > result.worstDb)
+            result = { deviationDb, hz };
+    }
+
+    return result;
+}
 } // namespace signals

@@ -173,24 +173,9 @@ TEST_P (BandSplitterFlatnessTest, SummedBandsAreFlatFrom20HzTo20kHz)
 
     const auto magnitudes = signals::magnitudeSpectrum (sum.getReadPointer (0), length, fftOrder);
     const double binHz = defaultRate / length;
-    float worstDb = 0.0f;
-    double worstHz = 0.0;
+    const auto deviation = signals::worstDeviationFromFlat (magnitudes, binHz, 20.0, 20000.0);
 
-    for (size_t bin = 0; bin < magnitudes.size(); ++bin)
-    {
-        const double frequencyHz = static_cast<double> (bin) * binHz;
-        if (frequencyHz < 20.0 || frequencyHz > 20000.0)
-            continue;
-
-        const float deviationDb = std::abs (signals::gainToDb (magnitudes[bin]));
-        if (deviationDb > worstDb)
-        {
-            worstDb = deviationDb;
-            worstHz = frequencyHz;
-        }
-    }
-
-    EXPECT_LE (worstDb, 0.01f) << "at " << worstHz << " Hz";
+    EXPECT_LE (deviation.worstDb, 0.01f) << "at " << deviation.worstHz << " Hz";
 }
 
 std::vector<float> fifteenSplits()

@@ -113,26 +113,9 @@ TEST_P (SampleRateTest, NeutralBandsSumFlat)
 
     const double binHz = rate / length;
     const double highestHz = juce::jmin (20000.0, 0.45 * rate);
-    float worstDb = 0.0f;
-    double worstHz = 0.0;
+    const auto deviation = signals::worstDeviationFromFlat (magnitudes, binHz, 20.0, highestHz);
 
-    for (size_t bin = 0; bin < magnitudes.size(); ++bin)
-    {
-        const double hz = static_cast<double> (bin) * binHz;
-
-        if (hz < 20.0 || hz > highestHz)
-            continue;
-
-        const float deviationDb = std::abs (signals::gainToDb (magnitudes[bin]));
-
-        if (deviationDb > worstDb)
-        {
-            worstDb = deviationDb;
-            worstHz = hz;
-        }
-    }
-
-    EXPECT_LE (worstDb, 0.01f) << "at " << worstHz << " Hz";
+    EXPECT_LE (deviation.worstDb, 0.01f) << "at " << deviation.worstHz << " Hz";
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, SampleRateTest,
