@@ -56,19 +56,24 @@ namespace
                 samples[i] = 0.0f;
     }
 
-    /** The display gets 0 for a non-finite sample: one would spoil its spectrum and peak hold. */
     void pushChannel (SpectrumFifo& spectrum, const float* samples, int numSamples) noexcept
     {
-        if (holdsNonFinite (samples, numSamples))
-        {
-            for (int i = 0; i < numSamples; ++i)
-                spectrum.pushSample (isNonFinite (samples[i]) ? 0.0f : samples[i]);
+        for (int i = 0; i < numSamples; ++i)
+            spectrum.pushSample (samples[i]);
+    }
 
+    /** For output that may hold Inf or NaN: the display gets 0 for such a sample, which would
+        spoil its spectrum and peak hold. */
+    void pushChannelZeroingNonFinite (SpectrumFifo& spectrum, const float* samples, int numSamples) noexcept
+    {
+        if (! holdsNonFinite (samples, numSamples))
+        {
+            pushChannel (spectrum, samples, numSamples);
             return;
         }
 
         for (int i = 0; i < numSamples; ++i)
-            spectrum.pushSample (samples[i]);
+            spectrum.pushSample (isNonFinite (samples[i]) ? 0.0f : samples[i]);
     }
 }
 
@@ -153,7 +158,7 @@ void VarnotteAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, boo
 
     if (isBypassed)
     {
-        pushChannel (outputSpectrum, out.getReadPointer (0), n);
+        pushChannelZeroingNonFinite (outputSpectrum, out.getReadPointer (0), n);
         return;
     }
 
@@ -261,5 +266,5 @@ void VarnotteAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, boo
     for (int c = 0; c < numCh; ++c)
         out.applyGain (c, 0, n, outputGain);
 
-    pushChannel (outputSpectrum, out.getReadPointer (0), n);
+    pushChannelZeroingNonFinite (outputSpectrum, out.getReadPointer (0), n);
 }

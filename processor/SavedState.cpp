@@ -9,8 +9,8 @@ namespace
     /** The saved tree has two levels (PARAMETERS holding PARAM); this leaves room to spare. */
     constexpr int maxStateLevels = 16;
 
-    /** The text that AudioProcessor::getXmlFromBinary parses from these bytes: magic number,
-        length, then the XML. Empty when it parses nothing. */
+    /** The XML text in the framework's binary form, read as AudioProcessor::getXmlFromBinary
+        reads it: magic number, length, then the text. Empty when there is none. */
     juce::String xmlTextOfState (const void* data, int sizeInBytes)
     {
         constexpr juce::uint32 binaryXmlMagic = 0x21324356;
@@ -56,10 +56,11 @@ void VarnotteAudioProcessor::setStateInformation (const void* data, int sizeInBy
 {
     // The framework's parser recurses once per element level, so a crafted state could
     // overflow the stack (and take a host down with it); too deep a state is never parsed.
+    const auto text = xmlTextOfState (data, sizeInBytes);
     std::unique_ptr<juce::XmlElement> xml;
 
-    if (! xmlNestsDeeperThan (xmlTextOfState (data, sizeInBytes), maxStateLevels))
-        xml = getXmlFromBinary (data, sizeInBytes);
+    if (text.isNotEmpty() && ! xmlNestsDeeperThan (text, maxStateLevels))
+        xml = juce::parseXML (text);
 
     if (xml != nullptr && xml->hasTagName (apvts.state.getType()))
     {

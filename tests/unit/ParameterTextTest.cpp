@@ -49,6 +49,17 @@ namespace
         return juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), number);
     }
 
+    /** The parameter's reading of text, checked to be a finite normalised value. */
+    float normalisedValueForText (const juce::RangedAudioParameter& p, const juce::String& text)
+    {
+        const auto normalised = p.getValueForText (text);
+
+        EXPECT_TRUE (std::isfinite (normalised));
+        EXPECT_GE (normalised, 0.0f);
+        EXPECT_LE (normalised, 1.0f);
+        return normalised;
+    }
+
     double tolerance (const juce::RangedAudioParameter& p)
     {
         const auto& range = p.getNormalisableRange();
@@ -68,11 +79,7 @@ TEST (ParameterText, TextWithoutAFiniteNumberGivesAValueInTheRange)
         for (const auto& c : nonFiniteTexts)
         {
             SCOPED_TRACE (id + " <- \"" + c.text + "\"");
-            const auto normalised = p.getValueForText (c.text);
-
-            EXPECT_TRUE (std::isfinite (normalised));
-            EXPECT_GE (normalised, 0.0f);
-            EXPECT_LE (normalised, 1.0f);
+            const auto normalised = normalisedValueForText (p, c.text);
             EXPECT_NEAR (p.convertFrom0to1 (normalised), expectedValue (p, c.number), tolerance (p));
         }
     }
@@ -108,10 +115,7 @@ TEST (ParameterText, SwitchAndChoiceTextGivesAValueInTheRange)
         for (const auto& c : nonFiniteTexts)
         {
             SCOPED_TRACE (id + " <- \"" + c.text + "\"");
-            const auto normalised = p.getValueForText (c.text);
-            EXPECT_TRUE (std::isfinite (normalised));
-            EXPECT_GE (normalised, 0.0f);
-            EXPECT_LE (normalised, 1.0f);
+            normalisedValueForText (p, c.text);
         }
     }
 }
