@@ -11,6 +11,7 @@ artefacts="$build/Varnotte_artefacts/Release"
 module="$artefacts/VST3/Varnotte.vst3/Contents/x86_64-win/Varnotte.vst3"
 program="$artefacts/Standalone/Varnotte.exe"
 host_test="$build/tests/windows/VarnotteWindowsHostTest_artefacts/Release/VarnotteWindowsHostTest.exe"
+close_window="$build/tests/windows/VarnotteCloseWindow.exe"
 
 export WINEPREFIX="$root/build/windows-wine" WINEARCH=win64 WINEDEBUG=-all
 # No Mono or Gecko: nothing here needs them, and their installers would ask.
@@ -18,7 +19,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 
 if [ "${1:-}" != "--on-display" ]; then
     [ -f "$module" ] && [ -f "$program" ] || { echo "windows: build first (scripts/windows-build.sh)"; exit 1; }
-    cmake --build "$build" --parallel "$jobs" --target VarnotteWindowsHostTest
+    cmake --build "$build" --parallel "$jobs" --target VarnotteWindowsHostTest VarnotteCloseWindow
     exec xvfb-run -a -s "-screen 0 1600x1000x24" "$0" --on-display
 fi
 
@@ -71,15 +72,17 @@ for _ in $(seq 1 120); do
 done
 check "standalone program shows its window" test -n "$window"
 
-# Still running a moment later, then closed as a user closes it (WM_CLOSE to its windows).
+# Still running a moment later, then closed as a user closes it: WM_CLOSE to its main window
+# only. (taskkill would also close the framework's hidden message window, and the program's own
+# quit request, posted to that window, could then be lost.)
 sleep 2
 check "standalone program keeps running" kill -0 "$pid"
 import -window root "$build/standalone.png" 2>/dev/null || true
-wine taskkill /im Varnotte.exe >/dev/null 2>&1 || true
+check "standalone program's window takes the close request" wine "$close_window" Varnotte
 start_close=$SECONDS
 exited=false
-# Under Wine on a virtual display the program takes about 10 s from the close request to its
-# exit, and once took over 30 s in a freshly made prefix.
+# About 10 s from the close request to the exit: with no window manager on the virtual display,
+# Wine waits 2 s for each of the five windows (the main one and its four shadows) to be withdrawn.
 for _ in $(seq 1 120); do
     kill -0 "$pid" 2>/dev/null || { exited=true; break; }
     sleep 0.5
