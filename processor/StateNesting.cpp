@@ -318,15 +318,10 @@ namespace
                     if (input[1] == '!' && input[2] == '-' && input[3] == '-')
                     {
                         input += 4;
-                        const auto closeComment = input.indexOf (juce::CharPointer_ASCII ("-->"));
 
-                        if (closeComment < 0)
-                        {
-                            outOfData = true;
+                        if (! skipPast ("-->"))
                             return TextBlock::endsContent;
-                        }
 
-                        input += closeComment + 3;
                         continue;
                     }
 
@@ -516,34 +511,38 @@ namespace
                 if (input[1] == '!' && input[2] == '-' && input[3] == '-')
                 {
                     input += 4;
-                    const auto closeComment = input.indexOf (juce::CharPointer_ASCII ("-->"));
 
-                    if (closeComment < 0)
-                    {
-                        outOfData = true;
+                    if (! skipPast ("-->"))
                         return;
-                    }
-
-                    input += closeComment + 3;
                 }
                 else if (input[1] == '?')
                 {
                     input += 2;
-                    const auto closeBracket = input.indexOf (juce::CharPointer_ASCII ("?>"));
 
-                    if (closeBracket < 0)
-                    {
-                        outOfData = true;
+                    if (! skipPast ("?>"))
                         return;
-                    }
-
-                    input += closeBracket + 2;
                 }
                 else
                 {
                     return;
                 }
             }
+        }
+
+        /** Moves past the next occurrence of terminator (the end of a comment or processing
+            instruction); without one, the data has run out. */
+        bool skipPast (const char* terminator)
+        {
+            const auto offset = input.indexOf (juce::CharPointer_ASCII (terminator));
+
+            if (offset < 0)
+            {
+                outOfData = true;
+                return false;
+            }
+
+            input += offset + static_cast<int> (std::strlen (terminator));
+            return true;
         }
 
         juce::juce_wchar readNextChar() noexcept

@@ -50,10 +50,19 @@ namespace
 
         void set (const juce::String& id, float plainValue) { setParameter (processor, id, plainValue); }
 
+        /** Empty display records, and the bypass route and lookahead of the case; prepare() follows. */
+        void setUpBypassCase (const BypassCase& c)
+        {
+            processor.inputSpectrum.fifoIndex = 0;
+            processor.outputSpectrum.fifoIndex = 0;
+            set ("bypass", c.viaBypassedCall ? 0.0f : 1.0f);
+            set ("lookahead", c.lookahead ? 1.0f : 0.0f);
+        }
+
         /** One band over the whole spectrum that passes the signal unchanged. */
         void makeTransparent()
         {
-            for (int slot = 0; slot < 15; ++slot)
+            for (int slot = 0; slot < maxSplits; ++slot)
                 set (splitActiveId (slot), 0.0f);
 
             set (compressorBypassId (0), 1.0f);
@@ -146,11 +155,7 @@ TEST_F (BlockRoutineTest, BypassOutputsTheDrySignalDelayedByTheLookahead)
     for (const auto& c : bypassCases)
     {
         SCOPED_TRACE (c.name);
-        processor.inputSpectrum.fifoIndex = 0;
-        processor.outputSpectrum.fifoIndex = 0;
-
-        set ("bypass", c.viaBypassedCall ? 0.0f : 1.0f);
-        set ("lookahead", c.lookahead ? 1.0f : 0.0f);
+        setUpBypassCase (c);
         set ("output", 12.0f); // not applied while bypassed
         set (thresholdId (0), -60.0f);
         prepare();
@@ -506,11 +511,7 @@ TEST_F (BlockRoutineTest, BypassPassesBadSamplesThroughBitExactButNotToTheDispla
     for (const auto& c : bypassCases)
     {
         SCOPED_TRACE (c.name);
-        processor.inputSpectrum.fifoIndex = 0;
-        processor.outputSpectrum.fifoIndex = 0;
-
-        set ("bypass", c.viaBypassedCall ? 0.0f : 1.0f);
-        set ("lookahead", c.lookahead ? 1.0f : 0.0f);
+        setUpBypassCase (c);
         prepare();
 
         const auto [input, output] = run (3, c.viaBypassedCall, spoil);
