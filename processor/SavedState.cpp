@@ -1,31 +1,11 @@
 #include "VarnotteAudioProcessor.h"
 
-#include "StateNesting.h"
+#include "StateText.h"
 
 #include <cmath>
 
 namespace
 {
-    /** The saved tree has two levels (PARAMETERS holding PARAM); this leaves room to spare. */
-    constexpr int maxStateLevels = 16;
-
-    /** The XML text in the framework's binary form, read as AudioProcessor::getXmlFromBinary
-        reads it: magic number, length, then the text. Empty when there is none. */
-    juce::String xmlTextOfState (const void* data, int sizeInBytes)
-    {
-        constexpr juce::uint32 binaryXmlMagic = 0x21324356;
-
-        if (sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
-            return {};
-
-        const auto textLength = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
-
-        if (textLength <= 0)
-            return {};
-
-        return juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, textLength));
-    }
-
     /** The parameter tree would hand a "nan" text through to the parameter unclamped (every
         range clamp lets NaN pass), so such entries are dropped: like any parameter the state
         does not hold, theirs then return to their defaults. */
@@ -54,13 +34,14 @@ void VarnotteAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VarnotteAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // The framework's parser recurses once per element level, so a crafted state could
-    // overflow the stack (and take a host down with it); too deep a state is never parsed.
+    // Only text of the plain shape this program writes reaches the framework's parser: it
+    // recurses once per element level, reads past the end of malformed UTF-8, and takes
+    // quadratic time over some broken text, so a crafted state could take a host down.
     const auto text = xmlTextOfState (data, sizeInBytes);
     std::unique_ptr<juce::XmlElement> xml;
 
-    if (text.isNotEmpty() && ! xmlNestsDeeperThan (text, maxStateLevels))
-        xml = juce::parseXML (text);
+    if (! text.empty() && isPlainStateText (text))
+        xml = juce::parseXML (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())));
 
     if (xml != nullptr && xml->hasTagName (apvts.state.getType()))
     {

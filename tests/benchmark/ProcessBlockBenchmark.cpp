@@ -7,7 +7,8 @@
 
 // 48 kHz stereo noise through processBlock in 512-sample blocks. The counter "realTimeFactor"
 // is audio seconds processed per CPU second, a plain ratio: 100 means a block takes 1 % of its
-// own duration.
+// own duration. Then restoring saved states: the defaults, and a crafted text that a host could
+// hand over, which must be refused quickly.
 namespace
 {
     constexpr double sampleRate = 48000.0;
@@ -98,6 +99,43 @@ static void processBlockSixteenBandsCompressing (benchmark::State& state)
         state.SkipWithError ("a band is not compressing");
 }
 
+/** A state in the saved layout (magic, length, text, zero byte) around any text. */
+static juce::MemoryBlock stateAround (const juce::String& text)
+{
+    juce::MemoryBlock blob;
+    juce::MemoryOutputStream out (blob, false);
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (text.getNumBytesAsUTF8()));
+    out << text;
+    out.writeByte (0);
+    out.flush();
+    return blob;
+}
+
+static void restoreState (benchmark::State& state, const juce::MemoryBlock& blob)
+{
+    VarnotteAudioProcessor processor;
+
+    for (auto _ : state)
+        processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+}
+
+static void restoreDefaultState (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    juce::MemoryBlock blob;
+    VarnotteAudioProcessor().getStateInformation (blob);
+    restoreState (state, blob);
+}
+
+static void restoreStateOfAmpersands (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    restoreState (state, stateAround ("<PARAMETERS>" + juce::String::repeatedString ("&", 200000) + "</PARAMETERS>"));
+}
+
 BENCHMARK (processBlockDefaultThreeBands)->Unit (benchmark::kMicrosecond);
 BENCHMARK (processBlockSixteenBandsCompressing)->Unit (benchmark::kMicrosecond);
+BENCHMARK (restoreDefaultState)->Unit (benchmark::kMicrosecond);
+BENCHMARK (restoreStateOfAmpersands)->Unit (benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "processor/StateText.h"
 #include "processor/VarnotteAudioProcessor.h"
 
 #include <cmath>
@@ -376,8 +377,11 @@ TEST (SavedStateTest, EntriesThatAreNotNumbersCountAsMissing)
 //==============================================================================
 namespace
 {
-    /** Runs a job on a thread with a 256 KB stack, smaller than many hosts' worker threads. */
-    void runOnSmallStack (std::function<void()> job)
+    /** Runs a job on a thread with a 256 KB stack, smaller than many hosts' worker threads.
+        False when the thread could not start or the job has not finished within 60 s: the
+        thread is then left running, never joined, so that a job that hangs fails its test
+        instead of hanging it. The job must own what it uses. */
+    bool finishesOnSmallStack (std::function<void()> job)
     {
         struct SmallStackThread final : juce::Thread
         {
@@ -391,15 +395,47 @@ namespace
             std::function<void()> job;
         };
 
-        SmallStackThread thread (std::move (job));
-        ASSERT_TRUE (thread.startThread());
-        ASSERT_TRUE (thread.waitForThreadToExit (60000));
+        auto thread = std::make_unique<SmallStackThread> (std::move (job));
+
+        if (! thread->startThread())
+            return false;
+
+        if (! thread->waitForThreadToExit (60000))
+        {
+            juce::ignoreUnused (thread.release());
+            return false;
+        }
+
+        return true;
+    }
+
+    /** A state's bytes around raw text: magic, length, the text and no zero byte after it,
+        so that a read past the text's end is a read past the data's end. */
+    juce::MemoryBlock blobOfBytes (const std::string& text)
+    {
+        juce::MemoryBlock blob;
+        juce::MemoryOutputStream out (blob, false);
+        out.writeInt (static_cast<int> (stateMagic));
+        out.writeInt (static_cast<int> (text.size()));
+        out.write (text.data(), text.size());
+        out.flush();
+        return blob;
+    }
+
+    std::string repeated (const std::string& part, int count)
+    {
+        std::string result;
+
+        for (int i = 0; i < count; ++i)
+            result += part;
+
+        return result;
     }
 
     /** Elements "n" nested `levels` deep, the innermost one empty. */
-    juce::String nestedElements (int levels, const juce::String& open = "<n>")
+    juce::String nestedElements (int levels)
     {
-        return juce::String::repeatedString (open, levels - 1) + "<n/>" + juce::String::repeatedString ("</n>", levels - 1);
+        return juce::String::repeatedString ("<n>", levels - 1) + "<n/>" + juce::String::repeatedString ("</n>", levels - 1);
     }
 
     /** The element levels of a parsed document, text elements left out. */
@@ -413,69 +449,118 @@ namespace
 
         return deepest + 1;
     }
+
+    std::string asBytes (const juce::String& text)
+    {
+        return text.toStdString();
+    }
 }
 
-TEST (SavedStateTest, StatesNestedTooDeeplyAreIgnoredUnparsed)
+TEST (SavedStateTest, OnlyStatesOfThePlainShapeAreRestored)
 {
     VarnotteAudioProcessor source;
     editEveryParameter (source, 41);
     const auto valid = textOf (saveState (source));
     const auto rootStart = valid.indexOf ("<PARAMETERS>");
     const auto rootEnd = valid.lastIndexOf ("</PARAMETERS>");
-
-    // The root is level 1, so content inserted into it starts at level 2.
-    const auto withContent = [&] (const juce::String& content)
-    {
-        return valid.replaceSection (rootEnd, 0, content);
-    };
-
-    const auto markup = juce::String::repeatedString ("<n>", 40);
     const auto firstParamEnd = valid.indexOf ("/>");
+    const auto firstValue = valid.indexOf ("value=\"") + 7;
 
-    struct Case { const char* name; juce::String text; bool accepted; };
+    // Raw bytes put into the saved text, which is plain ASCII. The root is level 1, so
+    // content inserted into it starts at level 2.
+    const auto inserted = [&] (int at, const std::string& bytes) { return asBytes (valid.substring (0, at)) + bytes + asBytes (valid.substring (at)); };
+    const auto withContent = [&] (const juce::String& content) { return inserted (rootEnd, asBytes (content)); };
+    const auto withValueStart = [&] (const std::string& bytes) { return inserted (firstValue, bytes); };
+    const auto markup = juce::String::repeatedString ("<n>", 40);
+
+    struct Case { const char* name; std::string text; bool accepted; };
     const Case cases[] {
-        { "as saved", valid, true },
-        { "declaration and comments",
-          valid.replaceSection (rootStart, 0, "<!-- " + markup + " --> ")
-               .replace ("/><PARAM", "/><!--" + markup + "--><PARAM"), true },
-        { "DOCTYPE, processing instructions and CDATA",
-          valid.replaceSection (rootEnd, 0, "<?editor " + markup + "?><![CDATA[" + markup + "]]>")
-               .replaceSection (rootStart, 0, "<!DOCTYPE PARAMETERS [<!ELEMENT PARAM EMPTY>]> <?editor " + markup + "?>"), true },
-        { "quoted values holding '<' and '/>'",
-          valid.replaceSection (firstParamEnd, 0, " note=\"" + markup + "/>\" other='</n> <n/> /> >'"), true },
+        { "as saved", asBytes (valid), true },
+        { "without the declaration", asBytes (valid.substring (rootStart)), true },
+        { "comments before, between and after elements",
+          asBytes (valid.replaceSection (rootStart, 0, "<!-- " + markup + " -->\n")
+                        .replace ("/><PARAM", "/>\r\n\t<!--" + markup + "--><PARAM") + " <!-- end -->\n"), true },
+        { "escapes and character references in values and text",
+          asBytes (valid).insert (static_cast<size_t> (rootEnd), "text &#9; &gt; &amp; \xc3\xa9")
+                         .insert (static_cast<size_t> (firstParamEnd), " note='&amp;&quot;&apos;&lt;&gt;&#233;&#x1F600;&#1114111; > \xc3\xa9\xf0\x9f\x98\x80'"), true },
         { "16 levels", withContent (nestedElements (15)), true },
         { "17 levels", withContent (nestedElements (16)), false },
-        { "17 levels inside a PARAM", valid.replaceSection (firstParamEnd, 2, ">" + nestedElements (15) + "</PARAM>"), false },
-        { "17 levels with comments before the names", withContent (nestedElements (16, "<<!-- -->n>")), false },
-        { "17 levels in an entity's text", withContent ("&" + nestedElements (16) + ";"), false },
-        { "entity from a DOCTYPE that expands itself",
-          valid.replaceSection (rootEnd, 0, "&e;")
-               .replaceSection (rootStart, 0, "<!DOCTYPE PARAMETERS [a b c d e f <!ENTITY e \"<n>&e;</n>\" >]>"), false },
-        { "processing instruction before text, which the parser never gets past", withContent ("<?x?>text"), false },
+        { "17 levels inside a PARAM", asBytes (valid.replaceSection (firstParamEnd, 2, ">" + nestedElements (15) + "</PARAM>")), false },
         { "1,000,000 levels", withContent (nestedElements (1000000)), false },
+        { "cut-off UTF-8 at the end of an attribute value", "<PARAMETERS a='\xc3", false },
+        { "cut-off UTF-8 at the end of a name", "<PARAMETERS><PARAM id='output' value='3'/><PARAM\xe2\x82", false },
+        { "cut-off UTF-8 at the end of the root's text", "<PARAMETERS>\xc3", false },
+        { "invalid byte in a value", withValueStart ("\xff"), false },
+        { "overlong form in a value", withValueStart ("\xc0\x80"), false },
+        { "surrogate in a value", withValueStart ("\xed\xa0\x80"), false },
+        { "control character in a value", withValueStart ("\x01"), false },
+        { "200,000 ampersands", "<PARAMETERS>" + repeated ("&", 200000) + "</PARAMETERS>", false },
+        { "entity that is not one of the five", withContent ("&e;"), false },
+        { "reference to character 0", withContent ("&#0;"), false },
+        { "reference beyond U+10FFFF", withContent ("&#x110000;"), false },
+        { "reference with too many digits", withContent ("&#00000065;"), false },
+        { "'<' in a value", withValueStart ("<"), false },
+        { "DOCTYPE", asBytes (valid.replaceSection (rootStart, 0, "<!DOCTYPE PARAMETERS [<!ELEMENT PARAM EMPTY>]>")), false },
+        { "CDATA inside the root", withContent ("<![CDATA[x]]>"), false },
+        { "processing instruction inside the root", withContent ("<?x?>text"), false },
+        { "processing instruction before the root", asBytes (valid.replaceSection (rootStart, 0, "<?editor x?>")), false },
+        { "unterminated comment", withContent ("<!-- " + markup), false },
+        { "text that ends inside a tag", asBytes (valid.substring (0, rootEnd + 5)), false },
+        { "closing tag of another name", withContent ("<n></m>"), false },
+        { "a second root element", asBytes (valid + "<PARAMETERS/>"), false },
+        { "text after the root", asBytes (valid + " x"), false },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        const auto blob = blobOfBytes (c.text);
 
         if (c.accepted)
         {
-            const auto xml = juce::parseXML (c.text);
+            const auto xml = juce::parseXML (juce::String::fromUTF8 (c.text.data(), static_cast<int> (c.text.size())));
             ASSERT_NE (xml, nullptr);
             ASSERT_LE (levelsOf (*xml), 16);
         }
 
-        VarnotteAudioProcessor target;
-        selectBeyondTheBands (target);
-        const auto before = plainValues (target);
+        // Owned by the restoring thread too, which is left running if it hangs.
+        const auto target = std::make_shared<VarnotteAudioProcessor>();
+        selectBeyondTheBands (*target);
+        const auto before = plainValues (*target);
 
         // A parser that recursed per level would overflow this stack on the deepest case.
-        const auto blob = blobAround (c.text);
-        runOnSmallStack ([&] { restoreState (target, blob); });
+        ASSERT_TRUE (finishesOnSmallStack ([target, blob] { restoreState (*target, blob); }));
 
-        EXPECT_EQ (plainValues (target), c.accepted ? plainValues (source) : before);
-        EXPECT_EQ (target.selectedBand.load(), juce::jmin (5, target.getNumBands() - 1));
+        EXPECT_EQ (plainValues (*target), c.accepted ? plainValues (source) : before);
+        EXPECT_EQ (target->selectedBand.load(), juce::jmin (5, target->getNumBands() - 1));
+    }
+}
+
+TEST (SavedStateTest, SavedStatesAreAcceptedAndRestoreExactly)
+{
+    for (int seed = 0; seed < 20; ++seed)
+    {
+        VarnotteAudioProcessor source;
+        editEveryParameter (source, 1000 + seed);
+        const auto text = textOf (saveState (source));
+        const auto rootStart = text.indexOf ("<PARAMETERS>");
+
+        const juce::String variants[] {
+            text,
+            text.substring (rootStart),
+            text.replaceSection (rootStart, 0, "<!-- saved -->\n").replace ("/><", "/><!-- - -->\n<") + "\n<!-- end -->",
+        };
+
+        for (const auto& variant : variants)
+        {
+            SCOPED_TRACE ("seed " + juce::String (seed) + ": " + variant.substring (0, 80));
+            const auto bytes = asBytes (variant);
+            ASSERT_TRUE (isPlainStateText (bytes));
+
+            VarnotteAudioProcessor target;
+            restoreState (target, blobOfBytes (bytes));
+            ASSERT_EQ (plainValues (target), plainValues (source));
+        }
     }
 }
 
@@ -673,9 +758,19 @@ TEST (SavedStateTest, DamagedStatesNeverCorruptTheParameters)
         const int selectionBefore = selections.nextInt (16);
         target.selectedBand.store (selectionBefore);
 
-        // Whatever the framework parses is restored when it nests no deeper than 16 levels.
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), size);
-        const bool isState = xml != nullptr && xml->hasTagName ("PARAMETERS") && levelsOf (*xml) <= 16;
+        // Whatever the reader accepts, the framework parses within 16 levels; it is restored
+        // when its root is PARAMETERS in any letter case, and nothing else changes anything.
+        const auto text = xmlTextOfState (blob.getData(), size);
+        bool isState = false;
+
+        if (! text.empty() && isPlainStateText (text))
+        {
+            const auto xml = juce::parseXML (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())));
+            ASSERT_NE (xml, nullptr) << "round " << round;
+            ASSERT_LE (levelsOf (*xml), 16) << "round " << round;
+            isState = xml->hasTagName ("PARAMETERS");
+        }
+
         target.setStateInformation (blob.getData(), size);
         ASSERT_EQ (target.apvts.state != treeBefore, isState) << "round " << round;
 
