@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Starts the standalone program on a virtual display, checks from a screenshot that its window
-# shows the editor, types "nan" into a knob's text box and checks that the program still answers,
-# then asks the program to quit (SIGINT, the framework's quit request on Linux) and expects it to
-# exit cleanly.
+# shows the editor, types "nan" and a number beyond any float into knobs' text boxes and checks
+# that the program still answers, then asks the program to quit (SIGINT, the framework's quit
+# request on Linux) and expects it to exit cleanly.
 # Usage: standalone-smoke.sh <path to the Varnotte program> [<folder for the screenshot and log>]
 set -euo pipefail
 
@@ -86,27 +86,37 @@ busyPercent()
 # Measured against the program's own steady load, which a sanitized build makes much higher.
 idleBusy="$(busyPercent)"
 
-# The text box below the Threshold knob: one click opens it for typing. Its picture before and
-# after shows that the typing reached it (the value it shows changes).
-read -r boxX boxY <<<"$(windowPoint 367 613)"
-read -r boxLeft boxTop <<<"$(windowPoint 337 605)"
-read -r boxRight boxBottom <<<"$(windowPoint 397 621)"
-boxPicture() { import -window "$window" -crop "$((boxRight - boxLeft))x$((boxBottom - boxTop))+${boxLeft}+${boxTop}" +repage "$1"; }
-boxPicture "$workDir/box-before.png"
-xdotool mousemove --window "$window" "$boxX" "$boxY" click 1
-sleep 0.5
-xdotool type --delay 50 nan
-xdotool key Return
-sleep 1
-kill -0 "$pid" 2>/dev/null || fail "the program exited after 'nan' was typed into a knob's text box"
-boxPicture "$workDir/box-after.png"
-changedPixels="$(compare -metric AE "$workDir/box-before.png" "$workDir/box-after.png" null: 2>&1 || true)"
-[ "${changedPixels%%.*}" -ge 20 ] 2>/dev/null ||
-    fail "typing into the Threshold knob's text box changed nothing on screen ($changedPixels pixels)"
+# Types text and Return into the text box below a knob, centred at design x and y 613: one click
+# opens it for typing. Its picture before and after shows that the typing reached it (the value
+# it shows changes).
+typeIntoKnobBox()
+{
+    local knob="$1" centreX="$2" text="$3" boxX boxY boxLeft boxTop boxRight boxBottom crop changedPixels
+    read -r boxX boxY <<<"$(windowPoint "$centreX" 613)"
+    read -r boxLeft boxTop <<<"$(windowPoint $((centreX - 30)) 605)"
+    read -r boxRight boxBottom <<<"$(windowPoint $((centreX + 30)) 621)"
+    crop="$((boxRight - boxLeft))x$((boxBottom - boxTop))+${boxLeft}+${boxTop}"
+    import -window "$window" -crop "$crop" +repage "$workDir/$knob-box-before.png"
+    xdotool mousemove --window "$window" "$boxX" "$boxY" click 1
+    sleep 0.5
+    xdotool type --delay 50 "$text"
+    xdotool key Return
+    sleep 1
+    kill -0 "$pid" 2>/dev/null || fail "the program exited after '$text' was typed into the $knob knob's text box"
+    import -window "$window" -crop "$crop" +repage "$workDir/$knob-box-after.png"
+    changedPixels="$(compare -metric AE "$workDir/$knob-box-before.png" "$workDir/$knob-box-after.png" null: 2>&1 || true)"
+    [ "${changedPixels%%.*}" -ge 20 ] 2>/dev/null ||
+        fail "typing into the $knob knob's text box changed nothing on screen ($changedPixels pixels)"
+}
+
+typeIntoKnobBox Threshold 367 nan
+# An exponent beyond an int's range: the framework's own number reader overflows on it, which
+# stops a sanitized build.
+typeIntoKnobBox Ratio 513 1e9999999999
 
 busy="$(busyPercent)"
 [ "$busy" -lt $((idleBusy + 40)) ] ||
-    fail "the program keeps a core ${busy}% busy (${idleBusy}% before) after 'nan' was typed into a knob's text box"
+    fail "the program keeps a core ${busy}% busy (${idleBusy}% before) after text was typed into knobs' text boxes"
 
 # A further click must still be handled: the detector box opens its menu in a window of its own.
 windowsBefore="$(rootWindows)"
@@ -117,7 +127,7 @@ for _ in $(seq 1 25); do
     [ "$(rootWindows)" -gt "$windowsBefore" ] && { menuOpened=1; break; }
     sleep 0.2
 done
-[ "$menuOpened" -eq 1 ] || fail "the program did not answer a click within 5 s after 'nan' was typed into a knob's text box"
+[ "$menuOpened" -eq 1 ] || fail "the program did not answer a click within 5 s after text was typed into knobs' text boxes"
 xdotool key Escape
 sleep 0.5
 
@@ -133,4 +143,4 @@ status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "the program exited with status $status"
 
-echo "standalone smoke test: window ${width} x ${height}, $meterPixels meter pixels, answers after typed 'nan' (${idleBusy}% then ${busy}% busy), clean exit; screenshot in $screenshot"
+echo "standalone smoke test: window ${width} x ${height}, $meterPixels meter pixels, answers after typed 'nan' and '1e9999999999' (${idleBusy}% then ${busy}% busy), clean exit; screenshot in $screenshot"

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -17,8 +18,13 @@ namespace
         double number;
     };
 
+    // Beyond a double's reach where the digits outweigh the exponent: 1e350 and 1e-351.
+    const std::string hugeByDigits = "1" + std::string (400, '0') + "e-50";
+    const std::string tinyByDigits = "0." + std::string (400, '0') + "1e50";
+
     const TextCase nonFiniteTexts[] = {
         { "nan", 0.0 }, { "NaN", 0.0 }, { "inf", infinity }, { "-inf", -infinity }, { "1e39", infinity }, { "12abc", 12.0 },
+        { "1e9999999999", infinity }, { "-1e-9999999999", 0.0 }, { hugeByDigits.c_str(), infinity }, { tinyByDigits.c_str(), 0.0 },
     };
 
     // One member of every float family; band and slot members share their family's range.
@@ -88,7 +94,8 @@ TEST (ParameterText, TextWithoutAFiniteNumberGivesAValueInTheRange)
 TEST (ParameterText, FiniteTextConvertsAsTheFrameworkReadsIt)
 {
     VarnotteAudioProcessor processor;
-    const char* const texts[] = { "-12.5", "0", "3.7 dB", "+6", "250.05", "19999.96", "-100", "1e3", "1e30", "0.1", "  7 ms", "4:1" };
+    const char* const texts[] = { "-12.5", "0", "3.7 dB", "+6", "250.05", "19999.96", "-100", "1e3", "1e30", "0.1", "  7 ms", "4:1",
+                                  "\t-3", ".5", "-.25", "5.", "1e", "2e+1", "1.5E-1", "+-5", "--5", "-+5", "- 5", "abc", "0x10", "e5" };
 
     for (const auto& id : floatIds)
     {
