@@ -71,8 +71,12 @@ TEST (EditorLifetime, OpensAndClosesRepeatedlyWhileAudioRuns)
         ASSERT_NE (editor, nullptr);
         EXPECT_EQ (processor.getActiveEditor(), editor.get());
 
-        // The editor draws with its own look-and-feel, not the framework's default.
-        ASSERT_NE (dynamic_cast<VarnotteLookAndFeel*> (&editor->getLookAndFeel()), nullptr);
+        // Every child draws with the editor's own look-and-feel.
+        auto* lookAndFeel = dynamic_cast<VarnotteLookAndFeel*> (&editor->getLookAndFeel());
+        ASSERT_NE (lookAndFeel, nullptr);
+
+        for (auto* child : editor->getChildren())
+            EXPECT_EQ (&child->getLookAndFeel(), lookAndFeel);
 
         // Let the editor's and the spectrum display's timers run, and paint now and then.
         processor.setSelectedBand (round % 3);
@@ -87,5 +91,8 @@ TEST (EditorLifetime, OpensAndClosesRepeatedlyWhileAudioRuns)
         EXPECT_EQ (processor.getActiveEditor(), nullptr);
     }
 
+    // No look-and-feel of ours is left as the process-wide default once the editors are gone:
+    // it would go on drawing the framework's own windows and dialogs.
+    EXPECT_EQ (dynamic_cast<VarnotteLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
     EXPECT_GT (audio.blocksProcessed(), 0);
 }
