@@ -529,6 +529,31 @@ TEST_F (BlockRoutineTest, BypassPassesBadSamplesThroughBitExactButNotToTheDispla
     }
 }
 
+TEST_F (BlockRoutineTest, ProcessedOutputBeyondAFloatReachesTheDisplayAsZero)
+{
+    // Finite input near the largest float, raised 48 dB by the band and output gains, overflows
+    // to Inf and -Inf on the processed path.
+    const auto spoil = [] (juce::AudioBuffer<float>& buffer, int block)
+    {
+        if (block == 1)
+        {
+            buffer.setSample (0, 60, 3.0e38f);
+            buffer.setSample (0, 61, -3.0e38f);
+        }
+    };
+
+    makeTransparent();
+    set (gainId (0), 24.0f);
+    set ("output", 24.0f);
+    prepare();
+
+    const auto [input, output] = run (3, false, spoil);
+
+    ASSERT_TRUE (signals::allFinite (input));
+    EXPECT_FALSE (signals::allFinite (output)) << "the gains overflowed the output";
+    expectFifoHolds (processor.outputSpectrum, output);
+}
+
 //==============================================================================
 TEST_F (BlockRoutineTest, EmptyBlockOnlyFollowsTheLookaheadSwitch)
 {
