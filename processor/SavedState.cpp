@@ -40,7 +40,7 @@ void VarnotteAudioProcessor::setStateInformation (const void* data, int sizeInBy
     const auto text = xmlTextOfState (data, sizeInBytes);
     std::unique_ptr<juce::XmlElement> xml;
 
-    if (! text.empty() && isPlainStateText (text))
+    if (isPlainStateText (text))
         xml = juce::parseXML (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())));
 
     if (xml != nullptr && xml->hasTagName (apvts.state.getType()))

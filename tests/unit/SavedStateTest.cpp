@@ -422,16 +422,6 @@ namespace
         return blob;
     }
 
-    std::string repeated (const std::string& part, int count)
-    {
-        std::string result;
-
-        for (int i = 0; i < count; ++i)
-            result += part;
-
-        return result;
-    }
-
     /** Elements "n" nested `levels` deep, the innermost one empty. */
     juce::String nestedElements (int levels)
     {
@@ -494,7 +484,7 @@ TEST (SavedStateTest, OnlyStatesOfThePlainShapeAreRestored)
         { "overlong form in a value", withValueStart ("\xc0\x80"), false },
         { "surrogate in a value", withValueStart ("\xed\xa0\x80"), false },
         { "control character in a value", withValueStart ("\x01"), false },
-        { "200,000 ampersands", "<PARAMETERS>" + repeated ("&", 200000) + "</PARAMETERS>", false },
+        { "200,000 ampersands", "<PARAMETERS>" + std::string (200000, '&') + "</PARAMETERS>", false },
         { "entity that is not one of the five", withContent ("&e;"), false },
         { "reference to character 0", withContent ("&#0;"), false },
         { "reference beyond U+10FFFF", withContent ("&#x110000;"), false },
@@ -763,7 +753,7 @@ TEST (SavedStateTest, DamagedStatesNeverCorruptTheParameters)
         const auto text = xmlTextOfState (blob.getData(), size);
         bool isState = false;
 
-        if (! text.empty() && isPlainStateText (text))
+        if (isPlainStateText (text))
         {
             const auto xml = juce::parseXML (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())));
             ASSERT_NE (xml, nullptr) << "round " << round;
