@@ -2,6 +2,7 @@
 
 #include <BinaryData.h>
 
+#include "processor/NumberText.h"
 #include "processor/VarnotteAudioProcessor.h"
 
 namespace
@@ -99,9 +100,9 @@ float parseFrequencyText (const juce::String& text)
     const auto trimmed = text.trim();
     const bool kilo = trimmed.endsWithIgnoreCase ("k") || trimmed.endsWithIgnoreCase ("khz");
     const auto digits = trimmed.retainCharacters ("0123456789.,").replaceCharacter (',', '.');
-    const auto value = static_cast<float> (digits.getDoubleValue());
+    const auto number = readNumber (digits);
 
-    return kilo ? value * 1000.0f : value;
+    return limitToFloat (kilo ? number * 1000.0 : number);
 }
 
 //==============================================================================

@@ -1,65 +1,11 @@
 #include "ParameterLayout.h"
 
-#include <algorithm>
-#include <charconv>
+#include "NumberText.h"
+
 #include <cmath>
-#include <limits>
-#include <string_view>
 
 namespace
 {
-    /** For a number that from_chars finds beyond a double's reach: whether it is too large
-        rather than too near 0. The place of its first significant digit from the decimal point,
-        plus its exponent, is then far above 0 or far below it. The exponent is read saturating,
-        as it may not fit any integer. */
-    bool isBeyondLargestDouble (std::string_view number)
-    {
-        const auto exponentStart = std::min (number.find_first_of ("eE"), number.size());
-        const auto mantissa = number.substr (0, exponentStart);
-        const auto point = static_cast<long long> (std::min (mantissa.find ('.'), mantissa.size()));
-        const auto firstDigit = static_cast<long long> (mantissa.find_first_of ("123456789"));
-        const auto place = firstDigit < point ? point - firstDigit : point + 1 - firstDigit;
-
-        const auto exponentText = number.substr (std::min (exponentStart + 1, number.size()));
-        long long exponent = 0;
-
-        for (const auto c : exponentText)
-            if (c >= '0' && c <= '9')
-                exponent = std::min (exponent * 10 + (c - '0'), 1'000'000'000'000'000LL);
-
-        return place + (exponentText.substr (0, 1) == "-" ? -exponent : exponent) > 0;
-    }
-
-    /** Reads a number as String::getDoubleValue does, for any text: leading white space, a
-        sign, then "nan", "inf" or digits with one point and an optional exponent, up to the
-        first other character; text without a number reads as 0. The framework's reader
-        overflows an int on exponents beyond its range; here such numbers read as infinities
-        or 0. */
-    double readNumber (const juce::String& text)
-    {
-        std::string_view rest (text.getCharPointer().findEndOfWhitespace().getAddress());
-        const bool negative = rest.substr (0, 1) == "-";
-
-        if (negative || rest.substr (0, 1) == "+")
-            rest.remove_prefix (1);
-
-        // from_chars would take a minus after the sign as the number's own.
-        if (rest.substr (0, 1) == "-")
-            return 0.0;
-
-        auto magnitude = 0.0;
-        const auto [end, error] = std::from_chars (rest.data(), rest.data() + rest.size(), magnitude);
-
-        if (error == std::errc::result_out_of_range)
-            magnitude = isBeyondLargestDouble (rest.substr (0, static_cast<size_t> (end - rest.data())))
-                            ? std::numeric_limits<double>::infinity()
-                            : 0.0;
-        else if (error != std::errc())
-            magnitude = 0.0;
-
-        return negative ? -magnitude : magnitude;
-    }
-
     juce::String buildId (const char* prefix, int index)
     {
         return juce::String (prefix) + juce::String (index);
@@ -96,9 +42,8 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const juce::Strin
     // largest float, so the parameter clamps them to its range's ends like any number beyond it.
     const auto valueFromText = [] (const juce::String& text)
     {
-        constexpr auto largest = static_cast<double> (std::numeric_limits<float>::max());
         const auto value = readNumber (text);
-        return std::isnan (value) ? 0.0f : static_cast<float> (juce::jlimit (-largest, largest, value));
+        return std::isnan (value) ? 0.0f : limitToFloat (value);
     };
 
     return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 },

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -24,7 +25,7 @@ namespace
 
     bool isNameStart (char c) noexcept
     {
-        return isLetter (c) || c == '_' || c == ':';
+        return isLetter (c) || c == '_';
     }
 
     bool isNameCharacter (char c) noexcept
@@ -32,11 +33,11 @@ namespace
         return isNameStart (c) || isDigit (c) || c == '.' || c == '-';
     }
 
-    /** The characters XML allows in a document. */
-    bool isXmlCharacter (std::uint32_t c) noexcept
+    /** The characters XML allows in a document, but for the controls U+007F to U+009F. */
+    bool isAcceptedCharacter (std::uint32_t c) noexcept
     {
         return c == 0x9 || c == 0xa || c == 0xd
-            || (c >= 0x20 && c <= 0xd7ff) || (c >= 0xe000 && c <= 0xfffd) || (c >= 0x10000 && c <= 0x10ffff);
+            || (c >= 0x20 && c <= 0x7e) || (c >= 0xa0 && c <= 0xd7ff) || (c >= 0xe000 && c <= 0xfffd) || (c >= 0x10000 && c <= 0x10ffff);
     }
 
     int digitValue (char c, bool hexadecimal) noexcept
@@ -63,6 +64,9 @@ namespace
 
         bool isPlain() noexcept
         {
+            if (text.size() > maxStateTextBytes)
+                return false;
+
             if (startsWith ("<?xml") && text.size() > 5 && isWhiteSpace (text[5]) && ! skipDeclaration())
                 return false;
 
@@ -82,10 +86,8 @@ namespace
                     isFine = readClosingTag();
                 else if (text[pos] == '<')
                     isFine = readElementStart();
-                else if (text[pos] == '&')
-                    isFine = skipReference();
                 else
-                    isFine = skipCharacter();
+                    isFine = skipWhiteSpace();
 
                 if (! isFine)
                     return false;
@@ -113,8 +115,8 @@ namespace
             return pos != start;
         }
 
-        /** One character of text, a value or a comment: a well-formed UTF-8 sequence for a
-            character that XML allows. */
+        /** One character of a value or a comment: a well-formed UTF-8 sequence for an
+            accepted character. */
         bool skipCharacter() noexcept
         {
             const auto lead = static_cast<std::uint8_t> (text[pos]);
@@ -122,7 +124,7 @@ namespace
             if (lead < 0x80)
             {
                 pos += 1;
-                return isXmlCharacter (lead);
+                return isAcceptedCharacter (lead);
             }
 
             size_t length;
@@ -148,7 +150,7 @@ namespace
             }
 
             pos += length;
-            return c >= smallest && isXmlCharacter (c);
+            return c >= smallest && isAcceptedCharacter (c);
         }
 
         /** "<?xml", white space, and plain pseudo-attributes up to "?>". */
@@ -190,6 +192,7 @@ namespace
             }
         }
 
+        /** Empty when there is no name here or it is too long. */
         std::string_view readName() noexcept
         {
             const auto start = pos;
@@ -198,10 +201,13 @@ namespace
                 while (isNameCharacter (next()))
                     ++pos;
 
+            if (pos - start > maxStateNameLength)
+                return {};
+
             return text.substr (start, pos - start);
         }
 
-        /** One of the five named escapes, or a character reference to a character XML allows. */
+        /** One of the five named escapes, or a reference to an accepted character. */
         bool skipReference() noexcept
         {
             for (const std::string_view named : { "&amp;", "&quot;", "&apos;", "&lt;", "&gt;" })
@@ -231,7 +237,7 @@ namespace
                 return false;
 
             ++pos;
-            return isXmlCharacter (c);
+            return isAcceptedCharacter (c);
         }
 
         bool skipQuotedValue() noexcept
@@ -263,10 +269,12 @@ namespace
             ++pos;
             const auto name = readName();
 
-            if (name.empty() || level >= maxStateLevels)
+            if (name.empty() || level >= maxStateLevels || ++elements > maxStateElements)
                 return false;
 
-            for (;;)
+            std::array<std::string_view, maxStateAttributes> attributeNames;
+
+            for (size_t attributes = 0;; ++attributes)
             {
                 const bool spaced = skipWhiteSpace();
 
@@ -283,8 +291,16 @@ namespace
                     return true;
                 }
 
-                if (! spaced || readName().empty())
+                if (! spaced || attributes == attributeNames.size())
                     return false;
+
+                const auto attributeName = readName();
+                const auto namesBefore = attributeNames.begin() + static_cast<std::ptrdiff_t> (attributes);
+
+                if (attributeName.empty() || std::find (attributeNames.begin(), namesBefore, attributeName) != namesBefore)
+                    return false;
+
+                attributeNames[attributes] = attributeName;
 
                 skipWhiteSpace();
 
@@ -321,6 +337,7 @@ namespace
         size_t pos = 0;
         std::array<std::string_view, maxStateLevels> openNames;
         int level = 0;
+        int elements = 0;
     };
 }
 

@@ -1,10 +1,28 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
+// A saved state is one PARAMETERS element without attributes holding 209 PARAM elements with
+// two attributes each, names of at most 10 characters and about 9 to 13 KB of text. The bounds
+// below leave room to spare and keep every later step (the framework's parser, its process-wide
+// pool of names, the value tree) to milliseconds whatever a host hands over.
+
 /** The deepest element nesting a saved state may have: the root element is level 1. A state
-    has two levels (PARAMETERS holding PARAM); this leaves room to spare. */
+    has two levels (PARAMETERS holding PARAM). */
 constexpr int maxStateLevels = 16;
+
+/** The longest text of a state, in bytes: about five times what a state takes. */
+constexpr std::size_t maxStateTextBytes = 64 * 1024;
+
+/** The most elements a state may hold, the root included: a state has 210. */
+constexpr int maxStateElements = 1024;
+
+/** The most attributes one element may have: a PARAM has two. */
+constexpr int maxStateAttributes = 8;
+
+/** The longest element or attribute name, in characters: the longest a state has is 10. */
+constexpr std::size_t maxStateNameLength = 64;
 
 /** The XML text of a saved state in the framework's binary form, where
     AudioProcessor::getXmlFromBinary finds it: after the magic number and the length field,
@@ -17,20 +35,26 @@ constexpr int maxStateLevels = 16;
     text and with its recursion bounded by maxStateLevels.
 
     Accepted, in one pass and without recursion:
+    - at most maxStateTextBytes bytes;
     - well-formed UTF-8 throughout (no overlong forms, surrogates or code points beyond
-      U+10FFFF) and no control characters other than tab, line feed and carriage return;
+      U+10FFFF) and no control characters other than tab, line feed and carriage return
+      (none of U+0000 to U+001F, U+007F to U+009F);
     - an optional XML declaration at the very start ("<?xml", white space, then only letters,
-      digits, white space and the characters . _ : = - " ' up to "?>");
+      digits, white space and the characters . _ = - " ' up to "?>");
     - white space and comments ("<!--" up to the first "-->") before, between and after
       elements;
     - elements: "<", a name, attributes each preceded by white space and written as
       name="value" or name='value' (white space around "=" allowed), then "/>" or ">"; an
       element opened with ">" is closed by "</" and its own name, optional white space, ">";
-      nesting no deeper than maxStateLevels;
-    - names of ASCII letters, digits and _ : . - that start with a letter, "_" or ":";
-    - in attribute values and text, "&" only as &amp; &quot; &apos; &lt; &gt;, &#N; with up to
-      7 decimal digits or &#xH; with up to 6 hexadecimal digits, naming a character XML allows;
-      no "<" in a value;
+      nesting no deeper than maxStateLevels, at most maxStateElements elements in all, and at
+      most maxStateAttributes attributes on one element, each of another name;
+    - inside an element, only white space, comments and elements: no text;
+    - names of ASCII letters, digits and _ . - that start with a letter or "_", at most
+      maxStateNameLength characters long (no ":", so no "base64:" attribute, which the
+      framework's value tree would decode into binary data of a size the text gives);
+    - in attribute values, "&" only as &amp; &quot; &apos; &lt; &gt;, &#N; with up to
+      7 decimal digits or &#xH; with up to 6 hexadecimal digits, naming a character accepted
+      above; no "<" in a value;
     - exactly one root element, and nothing but white space and comments after it.
 
     Everything else is refused: a DOCTYPE, CDATA, processing instructions other than the

@@ -7,7 +7,7 @@
 
 // 48 kHz stereo noise through processBlock in 512-sample blocks. The counter "realTimeFactor"
 // is audio seconds processed per CPU second, a plain ratio: 100 means a block takes 1 % of its
-// own duration. Then restoring saved states: the defaults, and a crafted text that a host could
+// own duration. Then restoring saved states: the defaults, and crafted texts that a host could
 // hand over, which must be refused quickly.
 namespace
 {
@@ -134,8 +134,27 @@ static void restoreStateOfAmpersands (benchmark::State& state)
     restoreState (state, stateAround ("<PARAMETERS>" + juce::String::repeatedString ("&", 200000) + "</PARAMETERS>"));
 }
 
+static void restoreStateOfManyAttributes (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    juce::String attributes;
+
+    for (int i = 0; i < 200000; ++i)
+        attributes << " a" << i << "=\"0\"";
+
+    restoreState (state, stateAround ("<PARAMETERS" + attributes + "/>"));
+}
+
+static void restoreStateOfManyReferences (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    restoreState (state, stateAround ("<PARAMETERS a=\"" + juce::String::repeatedString ("a&#233;", 400000) + "\"/>"));
+}
+
 BENCHMARK (processBlockDefaultThreeBands)->Unit (benchmark::kMicrosecond);
 BENCHMARK (processBlockSixteenBandsCompressing)->Unit (benchmark::kMicrosecond);
 BENCHMARK (restoreDefaultState)->Unit (benchmark::kMicrosecond);
 BENCHMARK (restoreStateOfAmpersands)->Unit (benchmark::kMillisecond);
+BENCHMARK (restoreStateOfManyAttributes)->Unit (benchmark::kMillisecond);
+BENCHMARK (restoreStateOfManyReferences)->Unit (benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -344,34 +344,84 @@ TEST (SavedStateTest, LengthFieldBeyondTheDataIsCutToTheData)
     EXPECT_EQ (plainValues (target), plainValues (source));
 }
 
-TEST (SavedStateTest, EntriesThatAreNotNumbersCountAsMissing)
+TEST (SavedStateTest, ValuesAreReadAsNumbersThatTheRangesClamp)
 {
+    // Text that reads as "not a number" counts as absent, like attack3's entry: the parameter
+    // takes its default. Text without a number reads as 0; numbers beyond a float's reach read
+    // as the largest float of their sign or as 0, by their magnitude; the range then clamps.
+    const auto hugeByDigits = std::string (400, '9');
+    const auto tinyByDigits = "0." + std::string (399, '0') + "1";
+
+    struct Entry { const char* id; std::string text; float value; };
+    const Entry entries[] {
+        { "output", "nan", 0.0f },
+        { "splitFrequency0", "-NaN", 120.0f },
+        { "sidechain0", "nan(0x1)", 0.0f },
+        { "attack3", {}, 20.0f },
+        { "ratio0", "abc", 1.0f },
+        { "knee0", "inf", 24.0f },
+        { "threshold0", "-12.5", -12.5f },
+        { "ratio1", "1e9999999999", 20.0f },
+        { "gain0", "-1e9999999999", -24.0f },
+        { "threshold1", "-1e-9999999999", 0.0f },
+        { "gain1", hugeByDigits, 24.0f },
+        { "threshold2", tinyByDigits, 0.0f },
+        { "ratio2", "nan", 4.0f },
+        { "ratio3", "+5", 5.0f },
+        { "ratio4", " 3", 3.0f },
+        { "knee1", "1e39", 24.0f },
+        { "gain2", "-1e39", -24.0f },
+    };
+
+    juce::String text = "<PARAMETERS>";
+
+    for (const auto& e : entries)
+        if (! e.text.empty())
+            text << "<PARAM id=\"" << e.id << "\" value=\"" << juce::String (e.text) << "\"/>";
+
     VarnotteAudioProcessor target;
     editEveryParameter (target, 21);
-
-    // Entries that read as "not a number" are treated like absent ones (attack3 here): their
-    // parameters take their defaults. Text that reads as 0 or infinity is clamped by the range.
-    const juce::String text = "<PARAMETERS>"
-                              "<PARAM id=\"output\" value=\"nan\"/>"
-                              "<PARAM id=\"splitFrequency0\" value=\"-NaN\"/>"
-                              "<PARAM id=\"sidechain0\" value=\"nan(0x1)\"/>"
-                              "<PARAM id=\"ratio0\" value=\"abc\"/>"
-                              "<PARAM id=\"knee0\" value=\"inf\"/>"
-                              "<PARAM id=\"threshold0\" value=\"-12.5\"/>"
-                              "</PARAMETERS>";
-    restoreState (target, blobAround (text));
+    restoreState (target, blobAround (text + "</PARAMETERS>"));
 
     juce::String problem;
     EXPECT_TRUE (ParameterView (target).allValid (problem)) << problem;
 
-    struct Expected { const char* id; float value; };
-    const Expected expected[] {
-        { "output", 0.0f }, { "splitFrequency0", 120.0f }, { "sidechain0", 0.0f }, { "attack3", 20.0f },
-        { "ratio0", 1.0f }, { "knee0", 24.0f }, { "threshold0", -12.5f },
-    };
+    for (const auto& e : entries)
+        EXPECT_EQ (target.apvts.getRawParameterValue (e.id)->load(), e.value) << e.id << " from " << e.text;
+}
 
-    for (const auto& e : expected)
-        EXPECT_EQ (target.apvts.getRawParameterValue (e.id)->load(), e.value) << e.id;
+TEST (SavedStateTest, OnlyTheLastEntryOfAParameterCountsAndNothingElseIsKept)
+{
+    // The last entry with a number wins, whatever its element's name; entries of no parameter,
+    // other attributes and the root's attributes are read by nothing and saved no more.
+    const juce::String text = "<PARAMETERS note=\"n\">"
+                              "<PARAM id=\"output\" value=\"3\" note=\"a\"/>"
+                              "<n id=\"output\" value=\"5\"><m/></n>"
+                              "<PARAM id=\"output\" value=\"nan\"/>"
+                              "<PARAM id=\"ratio0\" value=\"6\"/>"
+                              "<PARAM id=\"ratio0\"/>"
+                              "<PARAM id=\"nothing\" value=\"1\"/>"
+                              "<m/>"
+                              "</PARAMETERS>";
+
+    VarnotteAudioProcessor target;
+    editEveryParameter (target, 23);
+    restoreState (target, blobAround (text));
+
+    EXPECT_EQ (target.apvts.getRawParameterValue ("output")->load(), 5.0f);
+    EXPECT_EQ (target.apvts.getRawParameterValue ("ratio0")->load(), 4.0f);
+
+    const auto saved = juce::parseXML (textOf (saveState (target)));
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getNumAttributes(), 0);
+    EXPECT_EQ (saved->getNumChildElements(), 209);
+
+    for (const auto* child : saved->getChildIterator())
+    {
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        EXPECT_EQ (child->getNumAttributes(), 2);
+        EXPECT_EQ (child->getNumChildElements(), 0);
+    }
 }
 
 //==============================================================================
@@ -444,6 +494,28 @@ namespace
     {
         return text.toStdString();
     }
+
+    std::string repeated (const std::string& bytes, size_t count)
+    {
+        std::string result;
+        result.reserve (bytes.size() * count);
+
+        while (count-- > 0)
+            result += bytes;
+
+        return result;
+    }
+
+    /** " a0='0' a1='0' ...": attributes of distinct names. */
+    std::string attributes (int count)
+    {
+        std::string result;
+
+        for (int i = 0; i < count; ++i)
+            result += " a" + std::to_string (i) + "='0'";
+
+        return result;
+    }
 }
 
 TEST (SavedStateTest, OnlyStatesOfThePlainShapeAreRestored)
@@ -463,6 +535,22 @@ TEST (SavedStateTest, OnlyStatesOfThePlainShapeAreRestored)
     const auto withValueStart = [&] (const std::string& bytes) { return inserted (firstValue, bytes); };
     const auto markup = juce::String::repeatedString ("<n>", 40);
 
+    // The bounds, each met exactly and then passed by one. The saved text has 210 elements.
+    const auto paddedTo = [&] (size_t size) { return asBytes (valid) + std::string (size - asBytes (valid).size(), ' '); };
+    const auto withSiblings = [&] (int count) { return withContent (juce::String::repeatedString ("<n/>", count)); };
+    const auto withAttributes = [&] (int count) { return withContent (juce::String ("<n" + attributes (count) + "/>")); };
+    const auto longName = [] (size_t length) { return juce::String (std::string (length, 'n')); };
+
+    // Crafted states far beyond the bounds, each of which held a host up for seconds.
+    std::string distinctElements;
+
+    for (int i = 200000; i > 0; --i)
+        distinctElements += "<n" + std::string (7 - std::to_string (i).size(), '0') + std::to_string (i) + "/>";
+
+    // An overlong '"' ends the framework's reading of a value early, and overlong '<' then
+    // open elements it nests, 15,000 levels deep, within the text bound.
+    const auto hiddenLevels = "<PARAMETERS a=\"\xc0\xa2>" + repeated ("\xc0\xbcn>", 15000) + "\"/>";
+
     struct Case { const char* name; std::string text; bool accepted; };
     const Case cases[] {
         { "as saved", asBytes (valid), true },
@@ -470,9 +558,28 @@ TEST (SavedStateTest, OnlyStatesOfThePlainShapeAreRestored)
         { "comments before, between and after elements",
           asBytes (valid.replaceSection (rootStart, 0, "<!-- " + markup + " -->\n")
                         .replace ("/><PARAM", "/>\r\n\t<!--" + markup + "--><PARAM") + " <!-- end -->\n"), true },
-        { "escapes and character references in values and text",
-          asBytes (valid).insert (static_cast<size_t> (rootEnd), "text &#9; &gt; &amp; \xc3\xa9")
-                         .insert (static_cast<size_t> (firstParamEnd), " note='&amp;&quot;&apos;&lt;&gt;&#233;&#x1F600;&#1114111; > \xc3\xa9\xf0\x9f\x98\x80'"), true },
+        { "escapes and character references in values",
+          asBytes (valid).insert (static_cast<size_t> (firstParamEnd), " note='&amp;&quot;&apos;&lt;&gt;&#233;&#x1F600;&#1114111; > \xc3\xa9\xf0\x9f\x98\x80'"), true },
+        { "text of the largest size", paddedTo (maxStateTextBytes), true },
+        { "text one byte longer", paddedTo (maxStateTextBytes + 1), false },
+        { "most elements", withSiblings (maxStateElements - 210), true },
+        { "one element more", withSiblings (maxStateElements - 209), false },
+        { "most attributes on an element", withAttributes (maxStateAttributes), true },
+        { "one attribute more", withAttributes (maxStateAttributes + 1), false },
+        { "an attribute named twice", withContent ("<n a='1' a='2'/>"), false },
+        { "longest names", withContent ("<" + longName (maxStateNameLength) + " " + longName (maxStateNameLength) + "=''/>"), true },
+        { "element name one character longer", withContent ("<" + longName (maxStateNameLength + 1) + "/>"), false },
+        { "attribute name one character longer", withContent ("<n " + longName (maxStateNameLength + 1) + "=''/>"), false },
+        { "binary attribute of negative size", "<PARAMETERS base64:a=\"-1.A\"/>", false },
+        { "binary attribute of 400 MB", "<PARAMETERS base64:a=\"300000000.\"/>", false },
+        { "':' in an element name", withContent ("<a:n/>"), false },
+        { "text inside the root", withContent ("text"), false },
+        { "reference as text inside the root", withContent ("&#32;"), false },
+        { "text inside a PARAM", asBytes (valid.replaceSection (firstParamEnd, 2, ">3</PARAM>")), false },
+        { "200,000 attributes", "<PARAMETERS" + attributes (200000) + "/>", false },
+        { "1,000,000 children", "<PARAMETERS>" + repeated ("<PARAM id=\"x\" value=\"0\"/>", 1000000) + "</PARAMETERS>", false },
+        { "200,000 distinct element names", "<PARAMETERS>" + distinctElements + "</PARAMETERS>", false },
+        { "400,000 references in one value", "<PARAMETERS a=\"" + repeated ("a&#233;", 400000) + "\"/>", false },
         { "16 levels", withContent (nestedElements (15)), true },
         { "17 levels", withContent (nestedElements (16)), false },
         { "17 levels inside a PARAM", asBytes (valid.replaceSection (firstParamEnd, 2, ">" + nestedElements (15) + "</PARAM>")), false },
@@ -484,11 +591,16 @@ TEST (SavedStateTest, OnlyStatesOfThePlainShapeAreRestored)
         { "overlong form in a value", withValueStart ("\xc0\x80"), false },
         { "surrogate in a value", withValueStart ("\xed\xa0\x80"), false },
         { "control character in a value", withValueStart ("\x01"), false },
+        { "delete character in a value", withValueStart ("\x7f"), false },
+        { "C1 control character in a value", withValueStart ("\xc2\x85"), false },
+        { "reference to a C1 control character", withValueStart ("&#x85;"), false },
+        { "overlong '<' inside the root", "<PARAMETERS>\xc0\xbc</PARAMETERS>", false },
+        { "overlong '\"' and '<' in a value", hiddenLevels, false },
         { "200,000 ampersands", "<PARAMETERS>" + std::string (200000, '&') + "</PARAMETERS>", false },
-        { "entity that is not one of the five", withContent ("&e;"), false },
-        { "reference to character 0", withContent ("&#0;"), false },
-        { "reference beyond U+10FFFF", withContent ("&#x110000;"), false },
-        { "reference with too many digits", withContent ("&#00000065;"), false },
+        { "entity that is not one of the five", withValueStart ("&e;"), false },
+        { "reference to character 0", withValueStart ("&#0;"), false },
+        { "reference beyond U+10FFFF", withValueStart ("&#x110000;"), false },
+        { "reference with too many digits", withValueStart ("&#00000065;"), false },
         { "'<' in a value", withValueStart ("<"), false },
         { "DOCTYPE", asBytes (valid.replaceSection (rootStart, 0, "<!DOCTYPE PARAMETERS [<!ELEMENT PARAM EMPTY>]>")), false },
         { "CDATA inside the root", withContent ("<![CDATA[x]]>"), false },
@@ -523,6 +635,12 @@ TEST (SavedStateTest, OnlyStatesOfThePlainShapeAreRestored)
 
         EXPECT_EQ (plainValues (*target), c.accepted ? plainValues (source) : before);
         EXPECT_EQ (target->selectedBand.load(), juce::jmin (5, target->getNumBands() - 1));
+
+        // Whatever was restored, the next save has the ordinary size (a state takes 9 to
+        // 13 KB) and is accepted in turn.
+        const auto next = saveState (*target);
+        EXPECT_LT (next.getSize(), 16u * 1024u);
+        EXPECT_TRUE (isPlainStateText (xmlTextOfState (next.getData(), static_cast<int> (next.getSize()))));
     }
 }
 
