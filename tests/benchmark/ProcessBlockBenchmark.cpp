@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <string>
 
 #include "processor/VarnotteAudioProcessor.h"
 
@@ -137,12 +138,12 @@ static void restoreStateOfAmpersands (benchmark::State& state)
 static void restoreStateOfManyAttributes (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI framework;
-    juce::String attributes;
+    std::string attributes;
 
     for (int i = 0; i < 200000; ++i)
-        attributes << " a" << i << "=\"0\"";
+        attributes += " a" + std::to_string (i) + "=\"0\"";
 
-    restoreState (state, stateAround ("<PARAMETERS" + attributes + "/>"));
+    restoreState (state, stateAround ("<PARAMETERS" + juce::String (attributes) + "/>"));
 }
 
 static void restoreStateOfManyReferences (benchmark::State& state)
