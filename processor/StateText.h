@@ -5,8 +5,8 @@
 
 // A saved state is one PARAMETERS element without attributes holding 209 PARAM elements with
 // two attributes each, names of at most 10 characters and about 9 to 13 KB of text. The bounds
-// below leave room to spare and keep every later step (the framework's parser, its process-wide
-// pool of names, the value tree) to milliseconds whatever a host hands over.
+// below leave room to spare and keep every later step (the framework's parser, the names it adds
+// to its process-wide pool, the reading of the entries) to milliseconds whatever a host hands over.
 
 /** The deepest element nesting a saved state may have: the root element is level 1. A state
     has two levels (PARAMETERS holding PARAM). */
