@@ -39,7 +39,12 @@ namespace
             const auto& id = (*element)->getStringAttribute (idProperty);
             const auto* parameter = apvts.getParameter (id);
 
-            if (parameter == nullptr || isTaken[static_cast<size_t> (parameter->getParameterIndex())])
+            if (parameter == nullptr)
+                continue;
+
+            const auto index = static_cast<size_t> (parameter->getParameterIndex());
+
+            if (isTaken[index])
                 continue;
 
             juce::ValueTree entry (entryType);
@@ -55,7 +60,7 @@ namespace
                 entry.setProperty (valueProperty, limitToFloat (number), nullptr);
             }
 
-            isTaken[static_cast<size_t> (parameter->getParameterIndex())] = true;
+            isTaken[index] = true;
             entries.push_back (entry);
         }
 

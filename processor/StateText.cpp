@@ -73,23 +73,14 @@ namespace
             if (! skipWhiteSpaceAndComments() || ! readElementStart())
                 return false;
 
+            // Inside an element, as around the root, there is only white space, comments and
+            // elements.
             while (level > 0)
             {
-                if (atEnd())
+                if (! skipWhiteSpaceAndComments())
                     return false;
 
-                bool isFine;
-
-                if (startsWith ("<!--"))
-                    isFine = skipComment();
-                else if (startsWith ("</"))
-                    isFine = readClosingTag();
-                else if (text[pos] == '<')
-                    isFine = readElementStart();
-                else
-                    isFine = skipWhiteSpace();
-
-                if (! isFine)
+                if (! (startsWith ("</") ? readClosingTag() : readElementStart()))
                     return false;
             }
 
