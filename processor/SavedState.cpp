@@ -3,26 +3,31 @@
 #include "NumberText.h"
 #include "StateText.h"
 
-#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace
 {
-    /** The parameter entries of a restored state, as the program writes them: one PARAM
-        element for each parameter the state names, holding its id and its value, a number.
+    /** A restored state as the parameter tree is to hold it: one PARAM entry with an id and a
+        value for every parameter, in the tree's own order, each value the one its parameter
+        holds once the tree is restored.
 
-        The parameter tree links each parameter to the last element (of any type) with its id,
-        so that is the one taken. Values are read by the program's own number reader, never
-        the framework's. One that reads as "not a number" is left out, because the tree would
-        pass NaN to the parameter unclamped (every range clamp lets it through): like any
-        parameter the state does not name, its parameter returns to its default. Any other
-        number becomes the nearest float, which the parameter clamps to its range.
+        A parameter's value comes from the last element (of any type) with its id, as the tree
+        would link it, read by the program's own number reader, never the framework's. An
+        element whose value reads as "not a number" is passed over, so an earlier one with the
+        same id counts, if there is one: the tree would hand NaN to the parameter unclamped
+        (every range clamp lets it through). An element without a value, and a parameter the
+        state does not name, give the default. Any other number is clamped to the range and
+        snapped as the parameter itself does, switches and choices to whole numbers.
 
-        Nothing else in a state is read, so nothing else is kept: the next save has the
-        ordinary shape and size whatever text was restored, and is itself accepted again. */
-    std::vector<juce::ValueTree> parameterEntries (const juce::XmlElement& root,
-                                                   const juce::AudioProcessorValueTreeState& apvts)
+        The framework writes a parameter's value back into the tree only when a restore changes
+        it, so each entry must already hold what its parameter ends up with. Then the next save
+        always has the ordinary shape, an in-range value for each parameter, whatever text was
+        restored; nothing else in that text is kept. */
+    juce::ValueTree restoredTree (const juce::XmlElement& root,
+                                  const juce::AudioProcessorValueTreeState& apvts,
+                                  const std::vector<juce::RangedAudioParameter*>& entryOrder)
     {
         static const juce::Identifier entryType ("PARAM"), idProperty ("id"), valueProperty ("value");
 
@@ -31,24 +36,21 @@ namespace
         for (const auto* element : root.getChildIterator())
             elements.push_back (element);
 
-        std::vector<juce::ValueTree> entries;
-        std::vector<bool> isTaken (static_cast<size_t> (apvts.processor.getParameters().size()));
+        const auto numParameters = static_cast<size_t> (apvts.processor.getParameters().size());
+        std::vector<bool> isNamed (numParameters);
+        std::vector<std::optional<float>> statedValues (numParameters);
 
         for (auto element = elements.crbegin(); element != elements.crend(); ++element)
         {
-            const auto& id = (*element)->getStringAttribute (idProperty);
-            const auto* parameter = apvts.getParameter (id);
+            const auto* parameter = apvts.getParameter ((*element)->getStringAttribute (idProperty));
 
             if (parameter == nullptr)
                 continue;
 
             const auto index = static_cast<size_t> (parameter->getParameterIndex());
 
-            if (isTaken[index])
+            if (isNamed[index])
                 continue;
-
-            juce::ValueTree entry (entryType);
-            entry.setProperty (idProperty, id, nullptr);
 
             if ((*element)->hasAttribute (valueProperty))
             {
@@ -57,15 +59,26 @@ namespace
                 if (std::isnan (number))
                     continue;
 
-                entry.setProperty (valueProperty, limitToFloat (number), nullptr);
+                statedValues[index] = limitToFloat (number);
             }
 
-            isTaken[index] = true;
-            entries.push_back (entry);
+            isNamed[index] = true;
         }
 
-        std::reverse (entries.begin(), entries.end());
-        return entries;
+        juce::ValueTree tree (apvts.state.getType());
+
+        for (const auto* parameter : entryOrder)
+        {
+            const auto& stated = statedValues[static_cast<size_t> (parameter->getParameterIndex())];
+            const auto normalised = stated.has_value() ? parameter->convertTo0to1 (*stated) : parameter->getDefaultValue();
+
+            juce::ValueTree entry (entryType);
+            entry.setProperty (idProperty, parameter->getParameterID(), nullptr);
+            entry.setProperty (valueProperty, parameter->convertFrom0to1 (normalised), nullptr);
+            tree.appendChild (entry, nullptr);
+        }
+
+        return tree;
     }
 }
 
@@ -82,25 +95,19 @@ void VarnotteAudioProcessor::setStateInformation (const void* data, int sizeInBy
 {
     // Only text of the plain shape this program writes reaches the framework's parser: it
     // recurses once per element level, reads past the end of malformed UTF-8, takes quadratic
-    // time over some text, and keeps every name it meets for the life of the process, so a
-    // crafted state could otherwise take a host down.
+    // time over some text, and adds every new name it meets to a process-wide pool that it
+    // clears at most every 30 s, so a crafted state could otherwise take a host down.
     const auto text = xmlTextOfState (data, sizeInBytes);
     std::unique_ptr<juce::XmlElement> xml;
 
     if (isPlainStateText (text))
         xml = juce::parseXML (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())));
 
+    // The tag matches in any letter case; the tree keeps its own type, so that the next save
+    // again writes "PARAMETERS". The tree is complete before the framework's value-tree lock
+    // is taken to replace the state, as a host may save from another thread meanwhile.
     if (xml != nullptr && xml->hasTagName (apvts.state.getType()))
-    {
-        // The tag matches in any letter case; the tree keeps its own type, so that the
-        // next save again writes "PARAMETERS".
-        juce::ValueTree state (apvts.state.getType());
-
-        for (const auto& entry : parameterEntries (*xml, apvts))
-            state.appendChild (entry, nullptr);
-
-        apvts.replaceState (state);
-    }
+        apvts.replaceState (restoredTree (*xml, apvts, stateEntryOrder));
 
     // Restored splits may leave fewer bands than the selection points at.
     setSelectedBand (selectedBand.load());

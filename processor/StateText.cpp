@@ -55,8 +55,9 @@ namespace
     }
 
     //==============================================================================
-    /** Walks the text once, front to back; the open elements' names are kept in a fixed
-        array, so the walk needs the same little stack whatever the input. */
+    /** Walks the text once, front to back; the open elements' names and the different names
+        met so far are kept in fixed arrays, so the walk needs the same little stack whatever
+        the input. */
     class PlainStateText
     {
     public:
@@ -260,7 +261,7 @@ namespace
             ++pos;
             const auto name = readName();
 
-            if (name.empty() || level >= maxStateLevels || ++elements > maxStateElements)
+            if (name.empty() || level >= maxStateLevels || ++elements > maxStateElements || ! isKnownOrNewName (name))
                 return false;
 
             std::array<std::string_view, maxStateAttributes> attributeNames;
@@ -288,7 +289,8 @@ namespace
                 const auto attributeName = readName();
                 const auto namesBefore = attributeNames.begin() + static_cast<std::ptrdiff_t> (attributes);
 
-                if (attributeName.empty() || std::find (attributeNames.begin(), namesBefore, attributeName) != namesBefore)
+                if (attributeName.empty() || std::find (attributeNames.begin(), namesBefore, attributeName) != namesBefore
+                    || ! isKnownOrNewName (attributeName))
                     return false;
 
                 attributeNames[attributes] = attributeName;
@@ -304,6 +306,21 @@ namespace
                 if (! skipQuotedValue())
                     return false;
             }
+        }
+
+        /** False when the name is new and the state already uses maxStateNames others. */
+        bool isKnownOrNewName (std::string_view name) noexcept
+        {
+            const auto known = names.begin() + static_cast<std::ptrdiff_t> (numNames);
+
+            if (std::find (names.begin(), known, name) != known)
+                return true;
+
+            if (numNames == names.size())
+                return false;
+
+            names[numNames++] = name;
+            return true;
         }
 
         /** The closing tag of the innermost open element, which is left. */
@@ -329,6 +346,8 @@ namespace
         std::array<std::string_view, maxStateLevels> openNames;
         int level = 0;
         int elements = 0;
+        std::array<std::string_view, maxStateNames> names;
+        size_t numNames = 0;
     };
 }
 

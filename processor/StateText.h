@@ -4,9 +4,10 @@
 #include <string_view>
 
 // A saved state is one PARAMETERS element without attributes holding 209 PARAM elements with
-// two attributes each, names of at most 10 characters and about 9 to 13 KB of text. The bounds
-// below leave room to spare and keep every later step (the framework's parser, the names it adds
-// to its process-wide pool, the reading of the entries) to milliseconds whatever a host hands over.
+// two attributes each, four different names of at most 10 characters and about 7.5 to 13 KB of
+// text. The bounds below leave room to spare and keep every later step (the framework's parser,
+// the names it adds to its process-wide pool, the reading of the entries) to milliseconds
+// whatever a host hands over.
 
 /** The deepest element nesting a saved state may have: the root element is level 1. A state
     has two levels (PARAMETERS holding PARAM). */
@@ -24,6 +25,13 @@ constexpr int maxStateAttributes = 8;
 /** The longest element or attribute name, in characters: the longest a state has is 10. */
 constexpr std::size_t maxStateNameLength = 64;
 
+/** The most different element and attribute names a state may use, counted together and
+    compared exactly: a state uses 4 (PARAMETERS, PARAM, id, value). The framework's parser
+    keeps every name it meets in a process-wide pool, one sorted insertion per new name, and
+    clears the pool at most every 30 s, so names beyond this would make every later restore
+    slower; this bounds what one state adds. */
+constexpr int maxStateNames = 32;
+
 /** The XML text of a saved state in the framework's binary form, where
     AudioProcessor::getXmlFromBinary finds it: after the magic number and the length field,
     ending at that length, at the end of the data or at a zero byte, whichever comes first.
@@ -37,8 +45,8 @@ constexpr std::size_t maxStateNameLength = 64;
     Accepted, in one pass and without recursion:
     - at most maxStateTextBytes bytes;
     - well-formed UTF-8 throughout (no overlong forms, surrogates or code points beyond
-      U+10FFFF) and no control characters other than tab, line feed and carriage return
-      (none of U+0000 to U+001F, U+007F to U+009F);
+      U+10FFFF); of the control characters only tab, line feed and carriage return, so none
+      of the rest of U+0000 to U+001F and none of U+007F to U+009F;
     - an optional XML declaration at the very start ("<?xml", white space, then only letters,
       digits, white space and the characters . _ = - " ' up to "?>");
     - white space and comments ("<!--" up to the first "-->") before, between and after
@@ -46,12 +54,15 @@ constexpr std::size_t maxStateNameLength = 64;
     - elements: "<", a name, attributes each preceded by white space and written as
       name="value" or name='value' (white space around "=" allowed), then "/>" or ">"; an
       element opened with ">" is closed by "</" and its own name, optional white space, ">";
-      nesting no deeper than maxStateLevels, at most maxStateElements elements in all, and at
-      most maxStateAttributes attributes on one element, each of another name;
+      nesting no deeper than maxStateLevels, at most maxStateElements elements in all, at
+      most maxStateAttributes attributes on one element, each of another name, and at most
+      maxStateNames different names of elements and attributes together;
     - inside an element, only white space, comments and elements: no text;
     - names of ASCII letters, digits and _ . - that start with a letter or "_", at most
-      maxStateNameLength characters long (no ":", so no "base64:" attribute, which the
-      framework's value tree would decode into binary data of a size the text gives);
+      maxStateNameLength characters long. No ":", which the program never writes: the
+      framework's conversion of XML to a value tree decodes a "base64:" attribute into binary
+      data of a size the text gives. The restore reads the parsed elements itself and makes
+      no such conversion; the rule keeps those names away from it all the same;
     - in attribute values, "&" only as &amp; &quot; &apos; &lt; &gt;, &#N; with up to
       7 decimal digits or &#xH; with up to 6 hexadecimal digits, naming a character accepted
       above; no "<" in a value;

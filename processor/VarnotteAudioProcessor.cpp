@@ -32,6 +32,9 @@ VarnotteAudioProcessor::VarnotteAudioProcessor()
         soloValues[band] = apvts.getRawParameterValue (soloId (band));
         muteValues[band] = apvts.getRawParameterValue (muteId (band));
     }
+
+    for (const auto& entry : apvts.state)
+        stateEntryOrder.push_back (apvts.getParameter (entry.getProperty ("id").toString()));
 }
 
 VarnotteAudioProcessor::~VarnotteAudioProcessor() = default;

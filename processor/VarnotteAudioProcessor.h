@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <vector>
 
 #include "BandSplitter.h"
 #include "ParameterLayout.h"
@@ -172,5 +173,10 @@ public:
     bool lookaheadActive = false;
 
 private:
+    /** The parameters in the order the parameter tree holds their entries after construction.
+        A restored tree gets its entries in this order too, so that saving, restoring and saving
+        again gives the same bytes. */
+    std::vector<juce::RangedAudioParameter*> stateEntryOrder;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VarnotteAudioProcessor)
 };
