@@ -1,8 +1,10 @@
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "processor/VarnotteAudioProcessor.h"
 
@@ -152,10 +154,78 @@ static void restoreStateOfManyReferences (benchmark::State& state)
     restoreState (state, stateAround ("<PARAMETERS a=\"" + juce::String::repeatedString ("a&#233;", 400000) + "\"/>"));
 }
 
+/** A crafted state inside every other bound, all of whose names are new to the process: 901
+    elements of 8 attributes each, 63,996 bytes. Names are a letter and three letters or digits,
+    counted up across the process. */
+static juce::MemoryBlock stateOfNewNames()
+{
+    static const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    static const std::string characters = letters + "0123456789";
+    static std::size_t nextName = 0;
+
+    const auto newName = []
+    {
+        auto n = nextName++;
+        std::string name (4, ' ');
+
+        for (std::size_t i = 3; i > 0; --i, n /= characters.size())
+            name[i] = characters[n % characters.size()];
+
+        name[0] = letters[n % letters.size()];
+        return name;
+    };
+
+    std::string text = "<PARAMETERS>";
+
+    for (int element = 0; element < 901; ++element)
+    {
+        text += "<" + newName();
+
+        for (int attribute = 0; attribute < 8; ++attribute)
+            text += " " + newName() + "=''";
+
+        text += "/>";
+    }
+
+    return stateAround (juce::String (text + "</PARAMETERS>"));
+}
+
+/** Sixty such states restored in a row into one processor: the counters give the first and the
+    last restore's time, which differ when each restore leaves the next one more to do. */
+static void restoreSixtyStatesOfNewNames (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    VarnotteAudioProcessor processor;
+    std::vector<double> milliseconds;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::vector<juce::MemoryBlock> blobs;
+
+        for (int i = 0; i < 60; ++i)
+            blobs.push_back (stateOfNewNames());
+
+        state.ResumeTiming();
+        milliseconds.clear();
+
+        for (const auto& blob : blobs)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+            milliseconds.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+        }
+    }
+
+    state.counters["firstMs"] = milliseconds.front();
+    state.counters["lastMs"] = milliseconds.back();
+}
+
 BENCHMARK (processBlockDefaultThreeBands)->Unit (benchmark::kMicrosecond);
 BENCHMARK (processBlockSixteenBandsCompressing)->Unit (benchmark::kMicrosecond);
 BENCHMARK (restoreDefaultState)->Unit (benchmark::kMicrosecond);
 BENCHMARK (restoreStateOfAmpersands)->Unit (benchmark::kMillisecond);
 BENCHMARK (restoreStateOfManyAttributes)->Unit (benchmark::kMillisecond);
 BENCHMARK (restoreStateOfManyReferences)->Unit (benchmark::kMillisecond);
+BENCHMARK (restoreSixtyStatesOfNewNames)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,5 +1,7 @@
 #include "helpers/EditorTestAccess.h"
 
+#include <limits>
+
 namespace
 {
     // Split frequencies used by the band-count cases, one per slot, ascending.
@@ -351,11 +353,13 @@ TEST (EditorFrequencyText, ParsesTypedFrequencies)
         { "", 0.0f },
         { "abc", 0.0f },
         { "k", 0.0f },
+        { "1.001k", 1001.0f },
+        { "9999999999999999999999999999999999999999", std::numeric_limits<float>::max() },
     };
 
     for (const auto& [typed, expectedHz] : cases)
     {
         SCOPED_TRACE (typed);
-        EXPECT_FLOAT_EQ (parseFrequencyText (typed), expectedHz);
+        EXPECT_EQ (parseFrequencyText (typed), expectedHz);
     }
 }

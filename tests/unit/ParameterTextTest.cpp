@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "processor/NumberText.h"
 #include "processor/VarnotteAudioProcessor.h"
 
 #include <cmath>
@@ -89,6 +90,17 @@ TEST (ParameterText, TextWithoutAFiniteNumberGivesAValueInTheRange)
             EXPECT_NEAR (p.convertFrom0to1 (normalised), expectedValue (p, c.number), tolerance (p));
         }
     }
+}
+
+TEST (ParameterText, NumbersBeyondAFloatBecomeTheLargestFloatOfTheirSign)
+{
+    constexpr float largest = std::numeric_limits<float>::max();
+    const std::pair<double, float> cases[] = {
+        { 1.0e39, largest }, { -1.0e39, -largest }, { infinity, largest }, { -infinity, -largest }, { -12.25, -12.25f },
+    };
+
+    for (const auto& [number, expected] : cases)
+        EXPECT_EQ (limitToFloat (number), expected) << number;
 }
 
 TEST (ParameterText, FiniteTextConvertsAsTheFrameworkReadsIt)

@@ -111,6 +111,7 @@ namespace
             for (int index = 0; index < processor.getParameters().size(); ++index)
             {
                 auto& parameter = parameterAt (processor, index);
+                indexOfId[parameter.getParameterID()] = parameters.size();
                 parameters.push_back (&parameter);
                 values.push_back (processor.apvts.getRawParameterValue (parameter.getParameterID()));
             }
@@ -147,8 +148,46 @@ namespace
             return true;
         }
 
+        /** The tree holds one entry per parameter, each with the value its parameter holds. */
+        bool treeMatches (const juce::ValueTree& tree, juce::String& problem) const
+        {
+            if (tree.getNumChildren() != static_cast<int> (parameters.size()))
+            {
+                problem = "the tree holds " + juce::String (tree.getNumChildren()) + " entries";
+                return false;
+            }
+
+            std::vector<bool> isListed (parameters.size());
+
+            for (const auto& entry : tree)
+            {
+                const auto id = entry.getProperty ("id").toString();
+                const auto found = indexOfId.find (id);
+
+                if (found == indexOfId.end() || isListed[found->second])
+                {
+                    problem = "the tree holds an entry for \"" + id + "\" that is not the only one of a parameter";
+                    return false;
+                }
+
+                isListed[found->second] = true;
+                const auto* value = entry.getPropertyPointer ("value");
+                const float held = values[found->second]->load();
+
+                if (value == nullptr || static_cast<float> (*value) != held)
+                {
+                    problem = id + "'s entry holds " + (value == nullptr ? juce::String ("no value") : value->toString())
+                            + ", the parameter " + juce::String (held);
+                    return false;
+                }
+            }
+
+            return true;
+        }
+
         std::vector<juce::RangedAudioParameter*> parameters;
         std::vector<std::atomic<float>*> values;
+        std::map<juce::String, size_t> indexOfId;
     };
 }
 
@@ -236,6 +275,9 @@ TEST (SavedStateTest, FreshProcessorRestoresEveryValueButNotTheSelection)
     }
 
     EXPECT_EQ (restored.selectedBand.load(), 0);
+
+    // The restored tree holds its entries in the order and with the values of the source's.
+    EXPECT_EQ (saveState (restored), saveState (source));
 }
 
 TEST (SavedStateTest, DefaultStateBringsBackTheDefaultsAndClampsTheSelection)
@@ -362,6 +404,7 @@ TEST (SavedStateTest, ValuesAreReadAsNumbersThatTheRangesClamp)
         { "knee0", "inf", 24.0f },
         { "threshold0", "-12.5", -12.5f },
         { "ratio1", "1e9999999999", 20.0f },
+        { "ratio5", "1e4294967297", 20.0f },
         { "gain0", "-1e9999999999", -24.0f },
         { "threshold1", "-1e-9999999999", 0.0f },
         { "gain1", hugeByDigits, 24.0f },
@@ -422,6 +465,70 @@ TEST (SavedStateTest, OnlyTheLastEntryOfAParameterCountsAndNothingElseIsKept)
         EXPECT_EQ (child->getNumAttributes(), 2);
         EXPECT_EQ (child->getNumChildElements(), 0);
     }
+}
+
+TEST (SavedStateTest, TheSaveAfterAPartialStateHoldsEveryValueInItsRange)
+{
+    // The stated parameters already hold what the state gives them, so the restore changes
+    // none of them; saved once, so that the tree's entries hold values.
+    VarnotteAudioProcessor target;
+
+    for (const auto& [id, plainValue] : { std::pair<const char*, float> { "knee0", 24.0f }, { "knee1", 24.0f },
+                                          { "solo2", 1.0f }, { "sidechain3", 3.0f }, { "threshold4", -7.25f } })
+    {
+        auto* parameter = target.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+        ASSERT_EQ (target.apvts.getRawParameterValue (id)->load(), plainValue) << id;
+    }
+
+    juce::ignoreUnused (saveState (target));
+
+    // Beyond the range, a switch and a choice between steps, no value, and nothing at all for
+    // the other 203 parameters.
+    restoreState (target, blobAround ("<PARAMETERS><PARAM id=\"knee0\" value=\"1e39\"/><PARAM id=\"ratio0\"/>"
+                                      "<PARAM id=\"knee1\" value=\"25\"/><PARAM id=\"solo2\" value=\"0.7\"/>"
+                                      "<PARAM id=\"sidechain3\" value=\"2.6\"/><PARAM id=\"threshold4\" value=\"-7.25\"/>"
+                                      "</PARAMETERS>"));
+
+    const std::map<juce::String, float> stated { { "knee0", 24.0f }, { "ratio0", 4.0f }, { "knee1", 24.0f },
+                                                 { "solo2", 1.0f }, { "sidechain3", 3.0f }, { "threshold4", -7.25f } };
+    VarnotteAudioProcessor pristine;
+    const auto defaults = plainValues (pristine);
+    const auto values = plainValues (target);
+
+    for (int index = 0; index < 209; ++index)
+    {
+        const auto id = parameterAt (target, index).getParameterID();
+        const auto expected = stated.count (id) > 0 ? stated.at (id) : defaults[static_cast<size_t> (index)];
+        EXPECT_EQ (values[static_cast<size_t> (index)], expected) << id;
+    }
+
+    // The next save has the ordinary shape, in a fresh processor's order, and the tree holds
+    // each parameter's own value.
+    const ParameterView view (target);
+    juce::String problem;
+    EXPECT_TRUE (view.treeMatches (target.apvts.state, problem)) << problem;
+
+    const auto next = saveState (target);
+    const auto xml = juce::parseXML (textOf (next));
+    const auto fresh = juce::parseXML (textOf (saveState (pristine)));
+    ASSERT_NE (xml, nullptr);
+    ASSERT_EQ (xml->getNumChildElements(), 209);
+
+    for (int index = 0; index < 209; ++index)
+    {
+        const auto* entry = xml->getChildElement (index);
+        EXPECT_EQ (entry->getTagName(), "PARAM");
+        EXPECT_EQ (entry->getNumAttributes(), 2);
+        EXPECT_EQ (entry->getStringAttribute ("id"), fresh->getChildElement (index)->getStringAttribute ("id"));
+        EXPECT_TRUE (entry->hasAttribute ("value")) << entry->getStringAttribute ("id");
+    }
+
+    // It restores to the same parameters, and saving again gives the same bytes.
+    VarnotteAudioProcessor restored;
+    restoreState (restored, next);
+    EXPECT_EQ (plainValues (restored), values);
+    EXPECT_EQ (saveState (restored), next);
 }
 
 //==============================================================================
@@ -535,11 +642,24 @@ TEST (SavedStateTest, OnlyStatesOfThePlainShapeAreRestored)
     const auto withValueStart = [&] (const std::string& bytes) { return inserted (firstValue, bytes); };
     const auto markup = juce::String::repeatedString ("<n>", 40);
 
-    // The bounds, each met exactly and then passed by one. The saved text has 210 elements.
+    const auto withNote = [&] (const std::string& bytes) { return inserted (firstParamEnd, " note='" + bytes + "'"); };
+
+    // The bounds, each met exactly and then passed by one. The saved text has 210 elements and
+    // 4 different names.
+    ASSERT_EQ (valid.replace ("<PARAM", "<PARAMx").length() - valid.length(), 210);
     const auto paddedTo = [&] (size_t size) { return asBytes (valid) + std::string (size - asBytes (valid).size(), ' '); };
-    const auto withSiblings = [&] (int count) { return withContent (juce::String::repeatedString ("<n/>", count)); };
+    const auto withElementsInAll = [&] (int count) { return withContent (juce::String::repeatedString ("<n/>", count - 210)); };
     const auto withAttributes = [&] (int count) { return withContent (juce::String ("<n" + attributes (count) + "/>")); };
     const auto longName = [] (size_t length) { return juce::String (std::string (length, 'n')); };
+    const auto elementsOfNamesInAll = [] (int count)
+    {
+        juce::String elements;
+
+        for (int i = 4; i < count; ++i)
+            elements << "<n" << i << "/>";
+
+        return elements;
+    };
 
     // Crafted states far beyond the bounds, each of which held a host up for seconds.
     std::string distinctElements;
@@ -548,8 +668,12 @@ TEST (SavedStateTest, OnlyStatesOfThePlainShapeAreRestored)
         distinctElements += "<n" + std::string (7 - std::to_string (i).size(), '0') + std::to_string (i) + "/>";
 
     // An overlong '"' ends the framework's reading of a value early, and overlong '<' then
-    // open elements it nests, 15,000 levels deep, within the text bound.
-    const auto hiddenLevels = "<PARAMETERS a=\"\xc0\xa2>" + repeated ("\xc0\xbcn>", 15000) + "\"/>";
+    // open elements it nests, 10,000 levels deep or more, within the text bound: in two, three
+    // and four bytes.
+    const auto hiddenLevels = [] (const std::string& quote, const std::string& openAngle, size_t levels)
+    {
+        return "<PARAMETERS a=\"" + quote + ">" + repeated (openAngle + "n>", levels) + "\"/>";
+    };
 
     struct Case { const char* name; std::string text; bool accepted; };
     const Case cases[] {
@@ -560,16 +684,25 @@ TEST (SavedStateTest, OnlyStatesOfThePlainShapeAreRestored)
                         .replace ("/><PARAM", "/>\r\n\t<!--" + markup + "--><PARAM") + " <!-- end -->\n"), true },
         { "escapes and character references in values",
           asBytes (valid).insert (static_cast<size_t> (firstParamEnd), " note='&amp;&quot;&apos;&lt;&gt;&#233;&#x1F600;&#1114111; > \xc3\xa9\xf0\x9f\x98\x80'"), true },
-        { "text of the largest size", paddedTo (maxStateTextBytes), true },
-        { "text one byte longer", paddedTo (maxStateTextBytes + 1), false },
-        { "most elements", withSiblings (maxStateElements - 210), true },
-        { "one element more", withSiblings (maxStateElements - 209), false },
-        { "most attributes on an element", withAttributes (maxStateAttributes), true },
-        { "one attribute more", withAttributes (maxStateAttributes + 1), false },
+        { "no break space, raw and as a reference", withNote ("\xc2\xa0&#xA0;&#160;"), true },
+        { "text of the largest size", paddedTo (65536), true },
+        { "text one byte longer", paddedTo (65537), false },
+        { "most elements", withElementsInAll (1024), true },
+        { "one element more", withElementsInAll (1025), false },
+        { "most attributes on an element", withAttributes (8), true },
+        { "one attribute more", withAttributes (9), false },
         { "an attribute named twice", withContent ("<n a='1' a='2'/>"), false },
-        { "longest names", withContent ("<" + longName (maxStateNameLength) + " " + longName (maxStateNameLength) + "=''/>"), true },
-        { "element name one character longer", withContent ("<" + longName (maxStateNameLength + 1) + "/>"), false },
-        { "attribute name one character longer", withContent ("<n " + longName (maxStateNameLength + 1) + "=''/>"), false },
+        { "an attribute named twice, apart", withContent ("<n a='1' b='2' a='3'/>"), false },
+        { "longest names", withContent ("<" + longName (64) + " " + longName (64) + "=''/>"), true },
+        { "element name one character longer", withContent ("<" + longName (65) + "/>"), false },
+        { "attribute name one character longer", withContent ("<n " + longName (65) + "=''/>"), false },
+        { "most different names", withContent (elementsOfNamesInAll (32)), true },
+        { "one different name more", withContent (elementsOfNamesInAll (33)), false },
+        { "one different name more, in letter case only", withContent (elementsOfNamesInAll (32) + "<param/>"), false },
+        { "one different name more, as an attribute", withContent ("<n4 a5='' a6='' a7='' a8='' a9='' a10='' a11=''/>"
+                                                                   "<n12 a13='' a14='' a15='' a16='' a17='' a18='' a19=''/>"
+                                                                   "<n20 a21='' a22='' a23='' a24='' a25='' a26='' a27=''/>"
+                                                                   "<n28 a29='' a30='' a31='' a32=''/>"), false },
         { "binary attribute of negative size", "<PARAMETERS base64:a=\"-1.A\"/>", false },
         { "binary attribute of 400 MB", "<PARAMETERS base64:a=\"300000000.\"/>", false },
         { "':' in an element name", withContent ("<a:n/>"), false },
@@ -589,18 +722,26 @@ TEST (SavedStateTest, OnlyStatesOfThePlainShapeAreRestored)
         { "cut-off UTF-8 at the end of the root's text", "<PARAMETERS>\xc3", false },
         { "invalid byte in a value", withValueStart ("\xff"), false },
         { "overlong form in a value", withValueStart ("\xc0\x80"), false },
+        { "overlong three-byte form in a value", withValueStart ("\xe0\x82\xa0"), false },
+        { "overlong four-byte form in a value", withValueStart ("\xf0\x80\xa0\x80"), false },
         { "surrogate in a value", withValueStart ("\xed\xa0\x80"), false },
         { "control character in a value", withValueStart ("\x01"), false },
         { "delete character in a value", withValueStart ("\x7f"), false },
         { "C1 control character in a value", withValueStart ("\xc2\x85"), false },
         { "reference to a C1 control character", withValueStart ("&#x85;"), false },
+        { "last C1 control character", withValueStart ("\xc2\x9f"), false },
+        { "hexadecimal reference to the last C1 control character", withValueStart ("&#x9F;"), false },
+        { "decimal reference to the last C1 control character", withValueStart ("&#159;"), false },
         { "overlong '<' inside the root", "<PARAMETERS>\xc0\xbc</PARAMETERS>", false },
-        { "overlong '\"' and '<' in a value", hiddenLevels, false },
+        { "overlong '\"' and '<' in a value", hiddenLevels ("\xc0\xa2", "\xc0\xbc", 15000), false },
+        { "overlong three-byte '\"' and '<' in a value", hiddenLevels ("\xe0\x80\xa2", "\xe0\x80\xbc", 12000), false },
+        { "overlong four-byte '\"' and '<' in a value", hiddenLevels ("\xf0\x80\x80\xa2", "\xf0\x80\x80\xbc", 10000), false },
         { "200,000 ampersands", "<PARAMETERS>" + std::string (200000, '&') + "</PARAMETERS>", false },
         { "entity that is not one of the five", withValueStart ("&e;"), false },
         { "reference to character 0", withValueStart ("&#0;"), false },
         { "reference beyond U+10FFFF", withValueStart ("&#x110000;"), false },
         { "reference with too many digits", withValueStart ("&#00000065;"), false },
+        { "hexadecimal reference with too many digits", withValueStart ("&#x0000041;"), false },
         { "'<' in a value", withValueStart ("<"), false },
         { "DOCTYPE", asBytes (valid.replaceSection (rootStart, 0, "<!DOCTYPE PARAMETERS [<!ELEMENT PARAM EMPTY>]>")), false },
         { "CDATA inside the root", withContent ("<![CDATA[x]]>"), false },
@@ -636,7 +777,7 @@ TEST (SavedStateTest, OnlyStatesOfThePlainShapeAreRestored)
         EXPECT_EQ (plainValues (*target), c.accepted ? plainValues (source) : before);
         EXPECT_EQ (target->selectedBand.load(), juce::jmin (5, target->getNumBands() - 1));
 
-        // Whatever was restored, the next save has the ordinary size (a state takes 9 to
+        // Whatever was restored, the next save has the ordinary size (a state takes 7.5 to
         // 13 KB) and is accepted in turn.
         const auto next = saveState (*target);
         EXPECT_LT (next.getSize(), 16u * 1024u);
@@ -894,6 +1035,7 @@ TEST (SavedStateTest, DamagedStatesNeverCorruptTheParameters)
 
         juce::String problem;
         ASSERT_TRUE (view.allValid (problem)) << "round " << round << ": " << problem;
+        ASSERT_TRUE (view.treeMatches (target.apvts.state, problem)) << "round " << round << ": " << problem;
         ASSERT_EQ (target.selectedBand.load(), juce::jmin (selectionBefore, target.getNumBands() - 1)) << "round " << round;
     }
 
