@@ -126,6 +126,31 @@ namespace
     }
 
     //==============================================================================
+    // The plug-in's own state as the framework's VST3 hosting keeps it: the component's state,
+    // base64-coded under "IComponent" in the host's saved XML.
+    juce::MemoryBlock componentStateOf (juce::AudioProcessor& plugin)
+    {
+        juce::MemoryBlock hostState, componentState;
+        plugin.getStateInformation (hostState);
+
+        if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize())))
+            if (const auto* component = xml->getChildByName ("IComponent"))
+                componentState.fromBase64Encoding (component->getAllSubText());
+
+        return componentState;
+    }
+
+    void restoreComponentState (juce::AudioProcessor& plugin, const juce::MemoryBlock& componentState)
+    {
+        juce::XmlElement hostState ("VST3PluginState");
+        hostState.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
+
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (hostState, blob);
+        plugin.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    }
+
+    //==============================================================================
     // Test signals: channels of numSamples samples each.
     juce::AudioBuffer<float> sine (int numChannels, int numSamples, float frequencyHz, float amplitude)
     {
@@ -624,5 +649,55 @@ namespace
             EXPECT_NEAR (restoredParameters[index]->getValue(), parameters[index]->getValue(), 1.0e-5f);
             EXPECT_EQ (restoredParameters[index]->getCurrentValueAsText(), parameters[index]->getCurrentValueAsText());
         }
+    }
+
+    TEST_F (HostedPlugin, PartialStateIsSavedBackWithEveryValueInItsRange)
+    {
+        const auto expected = expectedParameters();
+        const auto& parameters = plugin->getParameters();
+        ASSERT_EQ (parameters.size(), 209);
+
+        // Knee 1 already holds what the state will give it, and the project was saved once.
+        setParameter (*plugin, "Knee 1", 1.0f);
+        pumpMessagesFor (50);
+        juce::ignoreUnused (componentStateOf (*plugin));
+
+        const auto partial = juce::parseXML ("<PARAMETERS><PARAM id=\"knee0\" value=\"1e39\"/><PARAM id=\"ratio0\"/>"
+                                             "<PARAM id=\"knee1\" value=\"25\"/></PARAMETERS>");
+        ASSERT_NE (partial, nullptr);
+        juce::MemoryBlock partialState;
+        juce::AudioProcessor::copyXmlToBinary (*partial, partialState);
+        restoreComponentState (*plugin, partialState);
+        pumpMessagesFor (50);
+
+        EXPECT_EQ (findParameter (*plugin, "Knee 1")->getValue(), 1.0f);
+        EXPECT_EQ (findParameter (*plugin, "Knee 2")->getValue(), 1.0f);
+
+        // One entry per parameter, each with the value the host sees, inside its range.
+        const auto saved = componentStateOf (*plugin);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+        ASSERT_NE (xml, nullptr);
+        ASSERT_EQ (xml->getNumChildElements(), 209);
+
+        for (int index = 0; index < 209; ++index)
+        {
+            const auto& wanted = expected[static_cast<size_t> (index)];
+            SCOPED_TRACE (wanted.id);
+            const auto* entry = xml->getChildByAttribute ("id", wanted.id);
+            ASSERT_NE (entry, nullptr);
+            ASSERT_TRUE (entry->hasAttribute ("value"));
+
+            const auto value = static_cast<float> (entry->getDoubleAttribute ("value"));
+            EXPECT_GE (value, wanted.range.start);
+            EXPECT_LE (value, wanted.range.end);
+            EXPECT_NEAR (wanted.range.convertTo0to1 (value), parameters[index]->getValue(), 1.0e-6f);
+        }
+
+        // A fresh instance restores it, and saves the same bytes again.
+        auto restored = createInstance();
+        ASSERT_NE (restored, nullptr);
+        restoreComponentState (*restored, saved);
+        pumpMessagesFor (50);
+        EXPECT_EQ (componentStateOf (*restored), saved);
     }
 }
