@@ -9,6 +9,7 @@
 #include <cmath>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -139,4 +140,65 @@ TEST (Concurrency, MessageThreadEditsWhileAudioRunsKeepTheOutputFinite)
     EXPECT_GE (edits, 5000);
     EXPECT_GE (audio.blocksProcessed(), 1000);
     EXPECT_EQ (audio.nonFiniteSamples(), 0);
+}
+
+// A VST3 host may save the plug-in's state on a thread of its own while the message thread
+// restores one: every save must be whole, an entry with a value for every parameter.
+TEST (Concurrency, StatesSavedOnAnotherThreadDuringRestoresAreWhole)
+{
+    std::vector<juce::MemoryBlock> states;
+
+    for (int seed = 0; seed < 2; ++seed)
+    {
+        VarnotteAudioProcessor source;
+        juce::Random random (seed);
+
+        for (auto* parameter : source.getParameters())
+            parameter->setValueNotifyingHost (random.nextFloat());
+
+        states.emplace_back();
+        source.getStateInformation (states.back());
+    }
+
+    const auto partial = juce::parseXML ("<PARAMETERS><PARAM id=\"knee0\" value=\"25\"/><PARAM id=\"solo2\" value=\"0.7\"/></PARAMETERS>");
+    states.emplace_back();
+    juce::AudioProcessor::copyXmlToBinary (*partial, states.back());
+
+    VarnotteAudioProcessor processor;
+    std::atomic<bool> restoring { true };
+    std::atomic<int> saves { 0 }, incompleteSaves { 0 };
+
+    std::thread saver ([&]
+    {
+        while (restoring)
+        {
+            juce::MemoryBlock blob;
+            processor.getStateInformation (blob);
+            const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), static_cast<int> (blob.getSize()));
+            int entriesWithValues = 0;
+
+            if (xml != nullptr)
+                for (const auto* entry : xml->getChildIterator())
+                    entriesWithValues += entry->hasAttribute ("value") ? 1 : 0;
+
+            incompleteSaves += xml != nullptr && xml->getNumChildElements() == 209 && entriesWithValues == 209 ? 0 : 1;
+            ++saves;
+        }
+    });
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000u;
+    int restores = 0;
+
+    while ((restores < 300 || saves < 300) && juce::Time::getMillisecondCounter() < deadline)
+    {
+        const auto& state = states[static_cast<size_t> (restores++) % states.size()];
+        processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    }
+
+    restoring = false;
+    saver.join();
+
+    EXPECT_GE (restores, 300);
+    EXPECT_GE (saves.load(), 300);
+    EXPECT_EQ (incompleteSaves.load(), 0);
 }
