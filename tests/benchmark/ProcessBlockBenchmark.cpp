@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -190,8 +191,10 @@ static juce::MemoryBlock stateOfNewNames()
     return stateAround (juce::String (text + "</PARAMETERS>"));
 }
 
-/** Sixty such states restored in a row into one processor: the counters give the first and the
-    last restore's time, which differ when each restore leaves the next one more to do. */
+/** Sixty such states restored in a row into one processor: the counters give the first, the
+    last and the slowest restore's time, which differ when each restore leaves the next one more
+    to do. The framework empties its pool of names now and then, so the slowest need not be the
+    last. */
 static void restoreSixtyStatesOfNewNames (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI framework;
@@ -219,6 +222,7 @@ static void restoreSixtyStatesOfNewNames (benchmark::State& state)
 
     state.counters["firstMs"] = milliseconds.front();
     state.counters["lastMs"] = milliseconds.back();
+    state.counters["slowestMs"] = *std::max_element (milliseconds.begin(), milliseconds.end());
 }
 
 BENCHMARK (processBlockDefaultThreeBands)->Unit (benchmark::kMicrosecond);
