@@ -31,38 +31,29 @@ namespace
     {
         static const juce::Identifier entryType ("PARAM"), idProperty ("id"), valueProperty ("value");
 
-        std::vector<const juce::XmlElement*> elements;
+        // Read front to back, a later element overrides an earlier one: a number sets the value,
+        // an element without a value clears it, and "not a number" leaves it as it was.
+        std::vector<std::optional<float>> statedValues (static_cast<size_t> (apvts.processor.getParameters().size()));
 
         for (const auto* element : root.getChildIterator())
-            elements.push_back (element);
-
-        const auto numParameters = static_cast<size_t> (apvts.processor.getParameters().size());
-        std::vector<bool> isNamed (numParameters);
-        std::vector<std::optional<float>> statedValues (numParameters);
-
-        for (auto element = elements.crbegin(); element != elements.crend(); ++element)
         {
-            const auto* parameter = apvts.getParameter ((*element)->getStringAttribute (idProperty));
+            const auto* parameter = apvts.getParameter (element->getStringAttribute (idProperty));
 
             if (parameter == nullptr)
                 continue;
 
-            const auto index = static_cast<size_t> (parameter->getParameterIndex());
+            auto& stated = statedValues[static_cast<size_t> (parameter->getParameterIndex())];
 
-            if (isNamed[index])
-                continue;
-
-            if ((*element)->hasAttribute (valueProperty))
+            if (! element->hasAttribute (valueProperty))
             {
-                const auto number = readNumber ((*element)->getStringAttribute (valueProperty));
-
-                if (std::isnan (number))
-                    continue;
-
-                statedValues[index] = limitToFloat (number);
+                stated.reset();
+                continue;
             }
 
-            isNamed[index] = true;
+            const auto number = readNumber (element->getStringAttribute (valueProperty));
+
+            if (! std::isnan (number))
+                stated = limitToFloat (number);
         }
 
         juce::ValueTree tree (apvts.state.getType());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "helpers/ProcessorRig.h"
 #include "processor/StateText.h"
 #include "processor/VarnotteAudioProcessor.h"
 
@@ -476,8 +477,7 @@ TEST (SavedStateTest, TheSaveAfterAPartialStateHoldsEveryValueInItsRange)
     for (const auto& [id, plainValue] : { std::pair<const char*, float> { "knee0", 24.0f }, { "knee1", 24.0f },
                                           { "solo2", 1.0f }, { "sidechain3", 3.0f }, { "threshold4", -7.25f } })
     {
-        auto* parameter = target.apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+        setParameter (target, id, plainValue);
         ASSERT_EQ (target.apvts.getRawParameterValue (id)->load(), plainValue) << id;
     }
 
