@@ -391,7 +391,8 @@ TEST (SavedStateTest, ValuesAreReadAsNumbersThatTheRangesClamp)
 {
     // Text that reads as "not a number" counts as absent, like attack3's entry: the parameter
     // takes its default. Text without a number reads as 0; numbers beyond a float's reach read
-    // as the largest float of their sign or as 0, by their magnitude; the range then clamps.
+    // as the largest float of their sign or as 0, by their magnitude, also with an exponent
+    // beyond any integer's reach; the range then clamps.
     const auto hugeByDigits = std::string (400, '9');
     const auto tinyByDigits = "0." + std::string (399, '0') + "1";
 
@@ -415,6 +416,7 @@ TEST (SavedStateTest, ValuesAreReadAsNumbersThatTheRangesClamp)
         { "ratio4", " 3", 3.0f },
         { "knee1", "1e39", 24.0f },
         { "gain2", "-1e39", -24.0f },
+        { "ratio6", "1e9223372036854775808", 20.0f },
     };
 
     juce::String text = "<PARAMETERS>";
@@ -685,6 +687,10 @@ TEST (SavedStateTest, OnlyStatesOfThePlainShapeAreRestored)
         { "escapes and character references in values",
           asBytes (valid).insert (static_cast<size_t> (firstParamEnd), " note='&amp;&quot;&apos;&lt;&gt;&#233;&#x1F600;&#1114111; > \xc3\xa9\xf0\x9f\x98\x80'"), true },
         { "no break space, raw and as a reference", withNote ("\xc2\xa0&#xA0;&#160;"), true },
+        { "tab in a comment", withContent ("<!--\t-->"), true },
+        { "tab in a value", withNote ("\t"), true },
+        { "reference to U+FFFD", withNote ("&#xFFFD;"), true },
+        { "reference to U+10FFFF in six hexadecimal digits", withNote ("&#x10FFFF;"), true },
         { "text of the largest size", paddedTo (65536), true },
         { "text one byte longer", paddedTo (65537), false },
         { "most elements", withElementsInAll (1024), true },
@@ -725,7 +731,10 @@ TEST (SavedStateTest, OnlyStatesOfThePlainShapeAreRestored)
         { "overlong three-byte form in a value", withValueStart ("\xe0\x82\xa0"), false },
         { "overlong four-byte form in a value", withValueStart ("\xf0\x80\xa0\x80"), false },
         { "surrogate in a value", withValueStart ("\xed\xa0\x80"), false },
+        { "reference to the last surrogate", withValueStart ("&#xDFFF;"), false },
+        { "reference to U+FFFE", withValueStart ("&#xFFFE;"), false },
         { "control character in a value", withValueStart ("\x01"), false },
+        { "last control character below the space", withValueStart ("\x1f"), false },
         { "delete character in a value", withValueStart ("\x7f"), false },
         { "C1 control character in a value", withValueStart ("\xc2\x85"), false },
         { "reference to a C1 control character", withValueStart ("&#x85;"), false },
@@ -733,6 +742,8 @@ TEST (SavedStateTest, OnlyStatesOfThePlainShapeAreRestored)
         { "hexadecimal reference to the last C1 control character", withValueStart ("&#x9F;"), false },
         { "decimal reference to the last C1 control character", withValueStart ("&#159;"), false },
         { "overlong '<' inside the root", "<PARAMETERS>\xc0\xbc</PARAMETERS>", false },
+        { "overlong '-->' in a comment, then 20,000 levels",
+          "<PARAMETERS><!-- \xc0\xad\xc0\xad\xc0\xbe" + repeated ("<n>", 20000) + " --></PARAMETERS>", false },
         { "overlong '\"' and '<' in a value", hiddenLevels ("\xc0\xa2", "\xc0\xbc", 15000), false },
         { "overlong three-byte '\"' and '<' in a value", hiddenLevels ("\xe0\x80\xa2", "\xe0\x80\xbc", 12000), false },
         { "overlong four-byte '\"' and '<' in a value", hiddenLevels ("\xf0\x80\x80\xa2", "\xf0\x80\x80\xbc", 10000), false },
