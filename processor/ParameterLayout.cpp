@@ -1,5 +1,6 @@
 #include "ParameterLayout.h"
 
+#include "NanSafeParameters.h"
 #include "NumberText.h"
 
 #include <cmath>
@@ -46,29 +47,29 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const juce::Strin
         return std::isnan (value) ? 0.0f : limitToFloat (value);
     };
 
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 },
-                                                        name,
-                                                        range,
-                                                        defaultValue,
-                                                        juce::AudioParameterFloatAttributes()
-                                                            .withLabel (label)
-                                                            .withValueFromStringFunction (valueFromText));
+    return std::make_unique<NanSafeFloatParameter> (juce::ParameterID { id, 1 },
+                                                    name,
+                                                    range,
+                                                    defaultValue,
+                                                    juce::AudioParameterFloatAttributes()
+                                                        .withLabel (label)
+                                                        .withValueFromStringFunction (valueFromText));
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParameterIds::bypass, 1 }, "Bypass", false));
+    layout.add (std::make_unique<NanSafeBoolParameter> (juce::ParameterID { ParameterIds::bypass, 1 }, "Bypass", false));
     layout.add (makeFloatParameter (ParameterIds::output, "Output", { -24.0f, 24.0f, 0.01f, 1.0f }, 0.0f, "dB"));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParameterIds::lookahead, 1 }, "Lookahead", false));
+    layout.add (std::make_unique<NanSafeBoolParameter> (juce::ParameterID { ParameterIds::lookahead, 1 }, "Lookahead", false));
 
     const juce::NormalisableRange<float> splitFrequencyRange { 20.0f, 20000.0f, 0.1f, 0.25f };
 
     for (int slot = 0; slot < maxSplits; ++slot)
     {
         const auto number = juce::String (slot + 1);
-        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { splitActiveId (slot), 1 },
+        layout.add (std::make_unique<NanSafeBoolParameter> (juce::ParameterID { splitActiveId (slot), 1 },
                                                                 "Split " + number,
                                                                 slot < 2));
         layout.add (makeFloatParameter (splitFrequencyId (slot),
@@ -93,11 +94,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
         layout.add (makeFloatParameter (attackId (band), "Attack" + suffix, attackRange, 20.0f, "ms"));
         layout.add (makeFloatParameter (releaseId (band), "Release" + suffix, releaseRange, 120.0f, "ms"));
         layout.add (makeFloatParameter (gainId (band), "Band gain" + suffix, { -24.0f, 24.0f, 0.01f, 1.0f }, 0.0f, "dB"));
-        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { autoGainId (band), 1 }, "Auto gain" + suffix, true));
-        layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { sidechainId (band), 1 }, "Detector" + suffix, detectorChoices, 0));
-        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { compressorBypassId (band), 1 }, "Compressor bypass" + suffix, false));
-        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { soloId (band), 1 }, "Solo" + suffix, false));
-        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { muteId (band), 1 }, "Mute" + suffix, false));
+        layout.add (std::make_unique<NanSafeBoolParameter> (juce::ParameterID { autoGainId (band), 1 }, "Auto gain" + suffix, true));
+        layout.add (std::make_unique<NanSafeChoiceParameter> (juce::ParameterID { sidechainId (band), 1 }, "Detector" + suffix, detectorChoices, 0));
+        layout.add (std::make_unique<NanSafeBoolParameter> (juce::ParameterID { compressorBypassId (band), 1 }, "Compressor bypass" + suffix, false));
+        layout.add (std::make_unique<NanSafeBoolParameter> (juce::ParameterID { soloId (band), 1 }, "Solo" + suffix, false));
+        layout.add (std::make_unique<NanSafeBoolParameter> (juce::ParameterID { muteId (band), 1 }, "Mute" + suffix, false));
     }
 
     return layout;

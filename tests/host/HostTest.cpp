@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -699,5 +700,51 @@ namespace
         restoreComponentState (*restored, saved);
         pumpMessagesFor (50);
         EXPECT_EQ (componentStateOf (*restored), saved);
+    }
+    // A host may send NaN as a normalised value: to the edit controller on the message thread,
+    // and with the next block's parameter changes. Nothing changes, whatever the kind.
+    TEST_F (HostedPlugin, ANanFromTheHostChangesNoValue)
+    {
+        ASSERT_EQ (plugin->getParameters().size(), 209);
+        const char* const names[] = { "Threshold 1", "Output", "Auto gain 1", "Detector 1", "Split 1", "Split frequency 9" };
+
+        for (const auto* name : names)
+            setParameter (*plugin, name, 0.25f);
+
+        prepare (*plugin);
+        process (*plugin, sine (2, blockSize, 1000.0f, 0.1f));
+        pumpMessagesFor (50);
+        const auto before = componentStateOf (*plugin);
+
+        for (const auto* name : names)
+            setParameter (*plugin, name, std::numeric_limits<float>::quiet_NaN());
+
+        pumpMessagesFor (50);
+        const auto output = process (*plugin, sine (2, blockSize, 1000.0f, 0.1f));
+        plugin->releaseResources();
+        pumpMessagesFor (50);
+
+        for (int channel = 0; channel < output.getNumChannels(); ++channel)
+            for (int i = 0; i < output.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (output.getSample (channel, i)));
+
+        // The save holds a number for every parameter, the same as before the NaN, and a fresh
+        // instance reloaded from it saves the same bytes.
+        const auto saved = componentStateOf (*plugin);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+        ASSERT_NE (xml, nullptr);
+        ASSERT_EQ (xml->getNumChildElements(), 209);
+
+        for (const auto* entry : xml->getChildIterator())
+            EXPECT_TRUE (std::isfinite (entry->getDoubleAttribute ("value", std::numeric_limits<double>::quiet_NaN())))
+                << entry->getStringAttribute ("id") << " holds " << entry->getStringAttribute ("value");
+
+        EXPECT_EQ (saved, before);
+
+        auto reloaded = createInstance();
+        ASSERT_NE (reloaded, nullptr);
+        restoreComponentState (*reloaded, saved);
+        pumpMessagesFor (50);
+        EXPECT_EQ (componentStateOf (*reloaded), saved);
     }
 }

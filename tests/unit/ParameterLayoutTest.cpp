@@ -2,6 +2,10 @@
 
 #include "processor/VarnotteAudioProcessor.h"
 
+#include <cmath>
+#include <limits>
+#include <memory>
+
 namespace
 {
     enum class Kind
@@ -141,6 +145,94 @@ TEST (ParameterLayoutTest, EveryParameterHasItsPositionIdNameRangeDefaultAndLabe
     }
 
     EXPECT_EQ (checked, 209) << "the family table must cover every position";
+}
+
+// The parameters answer NaN with a range of their own (it keeps the value they hold); every
+// number must still convert, snap, store and read as text exactly as with the framework's own
+// parameter of the same kind, range and default.
+TEST (ParameterLayoutTest, EveryNumberConvertsAsInTheFrameworksOwnParameter)
+{
+    VarnotteAudioProcessor processor;
+    const auto& parameters = processor.getParameters();
+    const juce::ParameterID twinId { "twin", 1 };
+    constexpr int steps = 1 << 18;
+
+    for (const auto& family : families)
+    {
+        const auto position = family.firstPosition + (family.count - 1) * family.stride;
+        auto& ours = *dynamic_cast<juce::RangedAudioParameter*> (parameters[position]);
+        SCOPED_TRACE (ours.getParameterID());
+
+        std::unique_ptr<juce::RangedAudioParameter> twin;
+
+        switch (family.kind)
+        {
+            case Kind::switchParameter:
+                twin = std::make_unique<juce::AudioParameterBool> (twinId, "Twin", ours.getDefaultValue() >= 0.5f);
+                break;
+
+            case Kind::floatParameter:
+                twin = std::make_unique<juce::AudioParameterFloat> (twinId, "Twin",
+                                                                    juce::NormalisableRange<float> { family.start, family.end, family.interval, family.skew },
+                                                                    ours.convertFrom0to1 (ours.getDefaultValue()));
+                break;
+
+            case Kind::choiceParameter:
+                twin = std::make_unique<juce::AudioParameterChoice> (twinId, "Twin",
+                                                                     juce::StringArray ({ "Internal", "Sidechain 1", "Sidechain 2",
+                                                                                          "Sidechain 3", "Sidechain 4" }),
+                                                                     0);
+                break;
+        }
+
+        const auto& range = ours.getNormalisableRange();
+        const auto& twinRange = twin->getNormalisableRange();
+        EXPECT_EQ (range.interval, twinRange.interval);
+        EXPECT_EQ (range.skew, twinRange.skew);
+        EXPECT_EQ (ours.getDefaultValue(), twin->getDefaultValue());
+        EXPECT_EQ (ours.getNumSteps(), twin->getNumSteps());
+
+        int mismatches = 0;
+        const auto expectSame = [&] (float a, float b, const char* what, float input)
+        {
+            if (a != b && mismatches++ == 0)
+                ADD_FAILURE() << what << " of " << input << ": " << a << " instead of " << b;
+        };
+
+        const auto checkProportion = [&] (float proportion, bool withText)
+        {
+            expectSame (ours.convertFrom0to1 (proportion), twin->convertFrom0to1 (proportion), "convertFrom0to1", proportion);
+
+            // What the parameter stores and reports for a normalised value a host sends.
+            static_cast<juce::AudioProcessorParameter&> (ours).setValue (proportion);
+            static_cast<juce::AudioProcessorParameter&> (*twin).setValue (proportion);
+            expectSame (ours.getValue(), twin->getValue(), "getValue after setValue", proportion);
+
+            if (withText)
+            {
+                EXPECT_EQ (ours.getText (proportion, 0), twin->getText (proportion, 0)) << proportion;
+            }
+        };
+
+        for (int i = 0; i <= steps; ++i)
+            checkProportion (static_cast<float> (i) / static_cast<float> (steps), i % 256 == 0);
+
+        for (const auto proportion : { std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min(), 1.0e-30f,
+                                       1.0e-7f, std::nextafter (0.5f, 0.0f), std::nextafter (1.0f, 0.0f), -0.0f, -1.0f, 2.0f })
+            checkProportion (proportion, true);
+
+        // Plain values across the range and beyond both ends.
+        const auto span = range.end - range.start;
+
+        for (int i = 0; i <= steps; ++i)
+        {
+            const auto value = range.start - 0.5f * span + 2.0f * span * static_cast<float> (i) / static_cast<float> (steps);
+            expectSame (ours.convertTo0to1 (value), twin->convertTo0to1 (value), "convertTo0to1", value);
+            expectSame (range.snapToLegalValue (value), twinRange.snapToLegalValue (value), "snapToLegalValue", value);
+        }
+
+        EXPECT_EQ (mismatches, 0);
+    }
 }
 
 TEST (ParameterLayoutTest, IdBuildersWriteThePrefixAndThePlainDecimalIndex)
