@@ -1,5 +1,6 @@
 #include "SpectrumAnalyzer.h"
 
+#include "processor/ProcessingRate.h"
 #include "processor/VarnotteAudioProcessor.h"
 
 #include <algorithm>
@@ -101,7 +102,9 @@ void SpectrumAnalyzer::analyseBlock (const float* block, juce::Path& curve)
     if (! (sampleRate > 0.0))
         sampleRate = fallbackSampleRate;
 
-    const auto sampleRateHz = static_cast<float> (sampleRate);
+    // The bins are read at the rate the processor works at, which also keeps an absurd host
+    // rate (+Inf, or beyond float's range) from reaching the float conversion.
+    const auto sampleRateHz = static_cast<float> (processingRateFor (sampleRate));
 
     curve.clear();
     const auto lastColumn = static_cast<int> (plotW);

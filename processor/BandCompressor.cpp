@@ -1,20 +1,20 @@
 #include "VarnotteAudioProcessor.h"
 
+#include "ProcessingRate.h"
+
 #include <cmath>
-#include <limits>
 
 int lookaheadLengthFor (double sampleRate) noexcept
 {
-    // Written so that a NaN or absurd rate never reaches the integer conversion.
-    const double samples = std::round (sampleRate * 0.005);
-    return samples >= 1.0 ? static_cast<int> (juce::jmin (samples, static_cast<double> (std::numeric_limits<int>::max())))
-                          : 1;
+    // The working rate is 1 to 1536000 Hz, so this is 0 to 7680 before the floor of 1.
+    const double samples = std::round (processingRateFor (sampleRate) * 0.005);
+    return samples >= 1.0 ? static_cast<int> (samples) : 1;
 }
 
 //==============================================================================
 void BandCompressor::prepare (double newSampleRate)
 {
-    sampleRate = juce::jmax (1.0, newSampleRate);
+    sampleRate = processingRateFor (newSampleRate);
     delaySamples = lookaheadLengthFor (sampleRate);
     delayBuffer.setSize (2, delaySamples, false, true, true);
     reset();

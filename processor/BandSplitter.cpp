@@ -1,9 +1,12 @@
 #include "BandSplitter.h"
 
+#include "ProcessingRate.h"
+
 void BandSplitter::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    // A rate of 0 would make every cutoff ratio infinite and the filters' coefficients NaN.
-    sampleRate = juce::jmax (1.0, spec.sampleRate);
+    // A rate of 0 would make every cutoff ratio infinite and the filters' coefficients NaN; the
+    // ceiling keeps the cutoff cap in process() within float's range.
+    sampleRate = processingRateFor (spec.sampleRate);
     preparedChannels = static_cast<int> (spec.numChannels);
 
     const juce::dsp::ProcessSpec filterSpec { sampleRate, spec.maximumBlockSize, spec.numChannels };

@@ -11,7 +11,7 @@
 struct BandSplitter
 {
     /** Prepares every crossover and sets up the 15 x 15 allpass filters; clears their state.
-        A sample rate below 1 Hz is taken as 1 Hz. */
+        The filters run at processingRateFor (spec.sampleRate): 1 Hz to 1536000 Hz. */
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     /** Splits input at the first numSplits (clamped to 0..15) ascending frequencies in Hz into

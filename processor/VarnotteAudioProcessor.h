@@ -33,8 +33,8 @@ struct BandParameters
 };
 
 //==============================================================================
-/** Samples in the 5 ms lookahead at sampleRate, at least 1. A NaN, negative or absurdly high
-    rate still gives a usable length. */
+/** Samples in the 5 ms lookahead at sampleRate, rounded half away from zero: 1 for NaN and any
+    rate below 300 Hz, and 7680 for any rate from 1536000 Hz up (processingRateFor). */
 int lookaheadLengthFor (double sampleRate) noexcept;
 
 //==============================================================================
@@ -46,7 +46,7 @@ struct BandCompressor
 {
     BandCompressor() = default;
 
-    /** Stores the rate (at least 1 Hz), sizes the 5 ms delay line (lookaheadLengthFor), then reset(). */
+    /** Stores the working rate (processingRateFor), sizes the 5 ms delay line (lookaheadLengthFor), then reset(). */
     void prepare (double newSampleRate);
 
     /** Clears the envelope, the meters, the delay line and its write position. */

@@ -4,6 +4,7 @@
 #include "processor/VarnotteAudioProcessor.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -197,7 +198,11 @@ INSTANTIATE_TEST_SUITE_P (Rates, BandCompressorPrepareTest, ::testing::Values (
     PrepareCase { 22050.0, 22050.0, 110 },
     PrepareCase { 96000.0, 96000.0, 480 },
     PrepareCase { 0.0, 1.0, 1 },
-    PrepareCase { -44100.0, 1.0, 1 }));
+    PrepareCase { -44100.0, 1.0, 1 },
+    PrepareCase { std::numeric_limits<double>::quiet_NaN(), 1.0, 1 },
+    PrepareCase { 1536000.0, 1536000.0, 7680 },
+    PrepareCase { 1.0e11, 1536000.0, 7680 }, // beyond any interface: run as at 1536000 Hz
+    PrepareCase { std::numeric_limits<double>::infinity(), 1536000.0, 7680 }));
 
 //==============================================================================
 // With the compressor bypassed a loud band keeps a fixed gain, so the output shows the delay alone.

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "helpers/ProcessorRig.h"
+#include "helpers/Signals.h"
 
 namespace
 {
@@ -152,19 +153,29 @@ TEST (ProcessorShellTest, PreparationSizesBuffersAndLookahead)
         double sampleRate;
         bool lookahead;
         int lookaheadSamples;
+        double workingRate; // the rate the band splitter and compressors run at
     };
 
+    constexpr auto infinity = std::numeric_limits<double>::infinity();
+
     const Case cases[] = {
-        { 44100.0, true, 221 },
-        { 44100.0, false, 221 },
-        { 48000.0, true, 240 },
-        { 88200.0, true, 441 },
-        { 96000.0, true, 480 },
-        { 300.0, true, 2 }, // 1.5 rounds away from zero
-        { 299.0, true, 1 },
-        { 0.0, true, 1 },
-        { -48000.0, true, 1 },
-        { std::numeric_limits<double>::quiet_NaN(), true, 1 },
+        { 44100.0, true, 221, 44100.0 },
+        { 44100.0, false, 221, 44100.0 },
+        { 48000.0, true, 240, 48000.0 },
+        { 88200.0, true, 441, 88200.0 },
+        { 96000.0, true, 480, 96000.0 },
+        { 300.0, true, 2, 300.0 }, // 1.5 rounds away from zero
+        { 299.0, true, 1, 299.0 },
+        { 0.0, true, 1, 1.0 },
+        { -1.0, true, 1, 1.0 },
+        { -48000.0, true, 1, 1.0 },
+        { -infinity, true, 1, 1.0 },
+        { std::numeric_limits<double>::quiet_NaN(), true, 1, 1.0 },
+        // Beyond any audio interface: run as at 1536000 Hz, with delay lines of 7680 samples.
+        { 1.0e10, true, 7680, 1536000.0 },
+        { 1.0e11, true, 7680, 1536000.0 },
+        { std::numeric_limits<double>::max(), true, 7680, 1536000.0 },
+        { infinity, true, 7680, 1536000.0 },
     };
 
     for (const auto& c : cases)
@@ -173,7 +184,7 @@ TEST (ProcessorShellTest, PreparationSizesBuffersAndLookahead)
 
         VarnotteAudioProcessor processor;
         setParameter (processor, "lookahead", c.lookahead ? 1.0f : 0.0f);
-        processor.prepareToPlay (c.sampleRate, 512);
+        EXPECT_NO_THROW (processor.prepareToPlay (c.sampleRate, 512));
 
         EXPECT_EQ (processor.lookaheadSamples, c.lookaheadSamples);
         EXPECT_EQ (processor.lookaheadActive, c.lookahead);
@@ -185,8 +196,31 @@ TEST (ProcessorShellTest, PreparationSizesBuffersAndLookahead)
         EXPECT_EQ (processor.bypassDelayBuffer.getNumChannels(), 2);
         EXPECT_EQ (processor.bypassDelayBuffer.getNumSamples(), c.lookaheadSamples);
         EXPECT_EQ (processor.bypassDelayWritePosition, 0);
-        EXPECT_EQ (processor.bandCompressors[15].sampleRate, juce::jmax (1.0, c.sampleRate));
+        EXPECT_EQ (processor.bandSplitter.sampleRate, c.workingRate);
+        EXPECT_EQ (processor.bandCompressors[15].sampleRate, c.workingRate);
         EXPECT_EQ (processor.bandCompressors[15].delaySamples, c.lookaheadSamples) << "the bands' lookahead matches the latency";
+        EXPECT_EQ (processor.bandCompressors[15].delayBuffer.getNumSamples(), c.lookaheadSamples);
+
+        // 16 blocks of 512 outlast the longest delay line, 7680 samples: the last one carries noise.
+        auto buffer = makeProcessingBuffer (processor, 512);
+        juce::MidiBuffer midi;
+        juce::Random random (31);
+        bool finite = true;
+
+        for (int block = 0; block < 16; ++block)
+        {
+            fillNoise (buffer, random, 0.5f);
+            processor.processBlock (buffer, midi);
+            finite = finite && signals::allFinite (buffer);
+        }
+
+        EXPECT_TRUE (finite);
+        EXPECT_GT (buffer.getRMSLevel (0, 0, 512), 0.01f);
+
+        setParameter (processor, "lookahead", 1.0f);
+        processor.prepareToPlay (48000.0, 512);
+        EXPECT_EQ (processor.getLatencySamples(), 240);
+        EXPECT_EQ (processor.bandCompressors[15].delaySamples, 240);
     }
 }
 
