@@ -70,8 +70,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     {
         const auto number = juce::String (slot + 1);
         layout.add (std::make_unique<NanSafeBoolParameter> (juce::ParameterID { splitActiveId (slot), 1 },
-                                                                "Split " + number,
-                                                                slot < 2));
+                                                            "Split " + number,
+                                                            slot < 2));
         layout.add (makeFloatParameter (splitFrequencyId (slot),
                                         "Split frequency " + number,
                                         splitFrequencyRange,
